@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""Drives the real cp866to1251 binary: command line, streams and every refused fault.
+
+The expected bytes come from Python's own code-page charts (the cp866 and cp1251 codecs) plus
+a hand-written list of which box-drawing characters become "|" and "_".
+"""
+import os
+import random
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+PROGRAM = os.environ["CP866TO1251"]
+TIMEOUT = 60
+
+
+def chart_translation():
+    table = bytearray(range(256))
+    to_bar = "│║┤╡╢╣├╞╟╠┼╬╫╪"
+    to_underscore = "─═┴┬╩╦╧╨╤╥"
+    for byte in range(0x80, 0x100):
+        character = bytes([byte]).decode("cp866")
+        if character in to_bar:
+            table[byte] = ord("|")
+        elif character in to_underscore:
+            table[byte] = ord("_")
+        elif "А" <= character <= "я" or character in "Ёё":
+            table[byte] = character.encode("cp1251")[0]
+        else:
+            table[byte] = ord(" ")
+    return bytes(table)
+
+
+EXPECTED_TABLE = chart_translation()
+ALL_BYTES = bytes(range(256))
+
+
+def convert(data):
+    return data.translate(EXPECTED_TABLE)
+
+
+def run(arguments, stdin=subprocess.DEVNULL, **options):
+    return subprocess.run([PROGRAM, *arguments], stdin=stdin, capture_output=True,
+                          timeout=TIMEOUT, **options)
+
+
+def shell(script, **options):
+    """Runs script under sh with $P set to the program."""
+    return subprocess.run(["sh", "-c", script], capture_output=True, timeout=TIMEOUT,
+                          env={**os.environ, "P": PROGRAM}, **options)
+
+
+def can_make_immutable(path):
+    if shutil.which("chattr") is None:
+        return False
+    return subprocess.run(["chattr", "+i", str(path)], capture_output=True).returncode == 0
+
+
+class InTemporaryFolder(unittest.TestCase):
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.folder = Path(folder.name)
+
+    def write(self, name, data):
+        path = self.folder / name
+        path.write_bytes(data)
+        return path
+
+    def make_immutable(self, path):
+        if not can_make_immutable(path):
+            self.skipTest("this file system cannot make a file immutable")
+        self.addCleanup(subprocess.run, ["chattr", "-i", str(path)])
+
+    def assert_success(self, result, stdout=b""):
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout, stdout)
+
+    def assert_refused(self, result, name, reason):
+        self.assertEqual(result.stderr.decode(), f"cp866to1251: {name}: {reason}\n")
+        self.assertEqual(result.returncode, 1)
+
+
+class Conversion(InTemporaryFolder):
+    def test_by_name_redirection_and_pipe(self):
+        samples = {
+            "all 256 byte values": ALL_BYTES,
+            "random 8 MiB": random.Random(866).randbytes(8 << 20),
+            "CR LF, lone LF and CR, 0x1A inside": b"\x8f\xe0\xa8\r\n\n\r\x1a\x8f\xe0\xa8\x1a",
+            "empty": b"",
+        }
+        for what, data in samples.items():
+            with self.subTest(what):
+                source = self.write("in.866", data)
+                target = self.folder / "out.1251"
+                self.assert_success(run([source, target]))
+                self.assertEqual(target.read_bytes(), convert(data))
+
+                with source.open("rb") as stdin:
+                    self.assert_success(run([], stdin=stdin), stdout=convert(data))
+                self.assert_success(run([source]), stdout=convert(data))
+
+                piped = shell(f'cat "{source}" | "$P" | cat')
+                self.assert_success(piped, stdout=convert(data))
+
+    def test_argument_counts(self):
+        source = self.write("in.866", ALL_BYTES)
+        target = self.folder / "out.1251"
+        cases = {
+            "three arguments": [source, target, "ignored"],
+            "many arguments": [source, target, "-x", "/y", "z"],
+            "empty output name means standard output": [source, ""],
+        }
+        for what, arguments in cases.items():
+            with self.subTest(what):
+                target.unlink(missing_ok=True)
+                result = run(arguments)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stderr, b"")
+                written = result.stdout if arguments[1] == "" else target.read_bytes()
+                self.assertEqual(written, convert(ALL_BYTES))
+        with source.open("rb") as stdin:
+            self.assert_success(run(["", target], stdin=stdin))
+        self.assertEqual(target.read_bytes(), convert(ALL_BYTES), "empty input name")
+
+    def test_names_that_look_like_options_are_files(self):
+        for name in ["-", "-h", "--help"]:
+            with self.subTest(name):
+                self.write(name, b"\x8f")
+                self.assert_success(run([name, "out"], cwd=self.folder))
+                self.assertEqual((self.folder / "out").read_bytes(), b"\xcf")
+        self.assert_refused(run(["/?"]), "/?", "No such file or directory")
+
+    def test_longer_existing_output_keeps_nothing_old(self):
+        source = self.write("in.866", b"\x80")
+        target = self.write("out.1251", b"old contents, much longer than the input")
+        self.assert_success(run([source, target]))
+        self.assertEqual(target.read_bytes(), b"\xc0")
+
+    def test_new_output_gets_usual_permissions(self):
+        source = self.write("in.866", b"x")
+        for umask, mode in [(0o022, 0o644), (0o077, 0o600)]:
+            with self.subTest(umask=oct(umask)):
+                target = self.folder / f"out{umask:o}"
+                self.assert_success(run([source, target], umask=umask))
+                self.assertEqual(target.stat().st_mode & 0o777, mode)
+
+    def test_read_only_input(self):
+        source = self.write("in.866", ALL_BYTES)
+        source.chmod(0o444)
+        self.make_immutable(source)
+        target = self.folder / "out.1251"
+        self.assert_success(run([source, target]))
+        self.assertEqual(target.read_bytes(), convert(ALL_BYTES))
+
+    def test_devices_are_not_refused(self):
+        self.assert_success(run(["/dev/null", "/dev/null"]))
+        self.assert_success(run(["/dev/null"]))
+
+
+class RefusedBeforeTouchingTheOutput(InTemporaryFolder):
+    def test_input_that_cannot_be_opened(self):
+        (self.folder / "folder").mkdir()
+        cases = [("missing", "No such file or directory"), ("folder", "Is a directory")]
+        for name, reason in cases:
+            with self.subTest(name):
+                existing = self.write("existing.1251", b"keep me")
+                result = run([name, "existing.1251"], cwd=self.folder)
+                self.assert_refused(result, name, reason)
+                self.assertEqual(existing.read_bytes(), b"keep me")
+
+                result = run([name, "new.1251"], cwd=self.folder)
+                self.assert_refused(result, name, reason)
+                self.assertFalse((self.folder / "new.1251").exists())
+
+    def test_standard_input_that_is_a_folder(self):
+        folder = os.open(self.folder, os.O_RDONLY)
+        self.addCleanup(os.close, folder)
+        self.assert_refused(run([], stdin=folder), "standard input", "Is a directory")
+
+    def test_output_that_cannot_be_created_leaves_input_unread(self):
+        locked = self.write("locked.1251", b"old")
+        cases = [(f"{self.folder}/no/such/folder/out", "No such file or directory"),
+                 (str(self.folder), "Is a directory")]
+        if can_make_immutable(locked):
+            self.addCleanup(subprocess.run, ["chattr", "-i", str(locked)])
+            cases.append((str(locked), "Operation not permitted"))
+        for name, reason in cases:
+            with self.subTest(name):
+                reading_end, writing_end = os.pipe()
+                os.write(writing_end, b"\x8f" * 100)
+                result = run(["", name], stdin=reading_end)
+                self.assert_refused(result, name, reason)
+                os.set_blocking(reading_end, False)
+                self.assertEqual(os.read(reading_end, 1000), b"\x8f" * 100, "input untouched")
+                os.close(reading_end)
+                os.close(writing_end)
+        if len(cases) == 3:
+            self.assertEqual(locked.read_bytes(), b"old")
+
+
+class SameFileRefused(InTemporaryFolder):
+    def test_named_twice_in_any_spelling(self):
+        original = ALL_BYTES * 4
+        source = self.write("report.866", original)
+        (self.folder / "sub").mkdir()
+        os.link(source, self.folder / "hard.866")
+        os.symlink("report.866", self.folder / "soft.866")
+        for output in ["report.866", "./report.866", "sub/../report.866", str(source),
+                       "hard.866", "soft.866"]:
+            with self.subTest(output):
+                result = run(["report.866", output], cwd=self.folder)
+                self.assert_refused(result, output, "input and output are the same file")
+                self.assertEqual(source.read_bytes(), original)
+
+    def test_through_standard_streams(self):
+        original = b"\x8f\xe0\xa8\r\n" * 1000
+        source = self.write("f", original)
+        cases = {
+            "stdin and stdout": '"$P" < f >> f',
+            "stdin and named output": '"$P" "" f < f',
+            "named input and stdout": '"$P" f >> f',
+        }
+        for what, script in cases.items():
+            with self.subTest(what):
+                result = shell(script, cwd=self.folder)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"input and output are the same file", result.stderr)
+                self.assertEqual(source.read_bytes(), original)
+
+
+class FailingWrites(InTemporaryFolder):
+    def test_full_device(self):
+        source = self.write("in.866", ALL_BYTES)
+        self.assert_refused(run([source, "/dev/full"]), "/dev/full", "No space left on device")
+
+    def test_file_size_limit(self):
+        import resource
+        limit = 100_000
+        data = random.Random(1).randbytes(1 << 20)
+        source = self.write("in.866", data)
+        target = self.folder / "out.1251"
+        result = run([source, target],
+                     preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+        self.assert_refused(result, str(target), "File too large")
+        self.assertEqual(target.read_bytes(), convert(data[:limit]))
+
+    def test_closed_pipe_while_broken_pipe_signal_is_ignored(self):
+        source = self.write("in.866", bytes(1 << 20))
+        result = subprocess.run(
+            ["bash", "-c", 'trap "" PIPE; "$0" "$1" | head -c 10 > /dev/null; echo ${PIPESTATUS[0]}',
+             PROGRAM, source], capture_output=True, timeout=TIMEOUT)
+        self.assertEqual(result.stderr, b"cp866to1251: standard output: Broken pipe\n")
+        self.assertEqual(result.stdout, b"1\n")
+
+    def test_closed_standard_output(self):
+        source = self.write("in.866", b"abc")
+        result = shell(f'"$P" "{source}" >&-')
+        self.assert_refused(result, "standard output", "Bad file descriptor")
+        result = shell(f'"$P" < "{source}" >&-')
+        self.assert_refused(result, "standard output", "Bad file descriptor")
+
+
+@unittest.skipUnless(shutil.which("strace"), "needs strace for fault injection")
+class FailingReads(InTemporaryFolder):
+    def test_read_error_in_the_middle_keeps_what_was_converted(self):
+        data = random.Random(2).randbytes(1 << 20)
+        source = self.write("in.866", data)
+        target = self.folder / "out.1251"
+        result = subprocess.run(
+            ["strace", "-o", "/dev/null", "-e", "trace=read", "-e", "inject=read:error=EIO:when=3",
+             "-P", str(source), PROGRAM, str(source), str(target)],
+            capture_output=True, timeout=TIMEOUT)
+        self.assert_refused(result, str(source), "Input/output error")
+        written = target.read_bytes()
+        self.assertGreater(len(written), 0)
+        self.assertLess(len(written), len(data))
+        self.assertEqual(written, convert(data[:len(written)]))
+
+
+class KeyboardBreak(unittest.TestCase):
+    def test_break_ends_with_255_and_an_exact_prefix(self):
+        process = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        self.addCleanup(process.kill)
+        piece = b"\x8f\xe0\xa8\xa2\xa5\xe2\r\n"
+        process.stdin.write(piece)
+        process.stdin.flush()
+        # The piece must come out while the input is still open: the program streams.
+        ready, _, _ = select.select([process.stdout], [], [], TIMEOUT)
+        self.assertTrue(ready, "no output while the input stayed open")
+        self.assertEqual(os.read(process.stdout.fileno(), 1000), convert(piece))
+
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(TIMEOUT), 255)
+        self.assertEqual(process.stdout.read(), b"")
+        self.assertEqual(process.stderr.read(), b"")
+
+
+if __name__ == "__main__":
+    unittest.main()
