@@ -15,8 +15,11 @@ namespace {
 constexpr int exit_failure = 1;
 constexpr int exit_keyboard_break = 255;
 
-constexpr std::size_t block_size = 128 * 1024;
-alignas(64) unsigned char block[block_size];
+// 128 KiB blocks copy files fastest here; a pipe holds 64 KiB, and a larger write into it
+// would only wait for the reader halfway.
+constexpr std::size_t file_block_size = 128 * 1024;
+constexpr std::size_t pipe_block_size = 64 * 1024;
+alignas(64) unsigned char block[file_block_size];
 
 struct stream {
     int descriptor;
@@ -89,7 +92,7 @@ bool write_all(int descriptor, const unsigned char* bytes, std::size_t count)
     return true;
 }
 
-int copy(stream input, stream output)
+int copy(stream input, stream output, std::size_t block_size)
 {
     for (;;) {
         ssize_t count = read(input.descriptor, block, block_size);
@@ -136,6 +139,8 @@ int run_conversion(std::span<char* const> arguments)
         return report_errno(input.name);
     if (S_ISDIR(input_status.st_mode))
         return report(input.name, std::strerror(EISDIR));
+    if (S_ISREG(input_status.st_mode))
+        posix_fadvise(input.descriptor, 0, 0, POSIX_FADV_SEQUENTIAL); // only advice: its result does not matter
 
     // Opened without O_TRUNC: the output may turn out to be the input, which must survive.
     // It is truncated below, once it is known to be another file.
@@ -150,10 +155,14 @@ int run_conversion(std::span<char* const> arguments)
         return report_errno(output.name);
     if (same_regular_file(input_status, output_status))
         return report(output.name, "input and output are the same file");
-    if (output_is_named && S_ISREG(output_status.st_mode) && ftruncate(output.descriptor, 0) != 0)
+    // Truncating an already empty file is not a no-op on every file system: ext4 takes it as a
+    // file being replaced and flushes it all to disk on close.
+    if (output_is_named && S_ISREG(output_status.st_mode) && output_status.st_size > 0 &&
+        ftruncate(output.descriptor, 0) != 0)
         return report_errno(output.name);
 
-    if (int status = copy(input, output); status != 0)
+    const std::size_t block_size = S_ISFIFO(output_status.st_mode) ? pipe_block_size : file_block_size;
+    if (int status = copy(input, output, block_size); status != 0)
         return status;
     if (close(output.descriptor) != 0)
         return report_errno(output.name);
