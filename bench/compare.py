@@ -134,7 +134,10 @@ def main():
     parser.add_argument("--program", default=str(HERE.parent / "build" / "cp866to1251"))
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--size-mib", type=int, default=1024)
-    parser.add_argument("--work", default="/tmp/cp866to1251-bench")
+    # On tmpfs the output stays in memory, so the file->file times compare the programs rather
+    # than the disk's writeback, which on a disk-backed folder swamps them.
+    default_work = "/dev/shm/cp866to1251-bench" if Path("/dev/shm").is_dir() else "/tmp/cp866to1251-bench"
+    parser.add_argument("--work", default=default_work)
     parser.add_argument("--chart", default=str(HERE / "compare.png"))
     options = parser.parse_args()
 
@@ -167,7 +170,7 @@ def main():
 
     size_gib = (options.size_mib << 20) / 2**30
     machine = f"{platform.machine()}, {cpu_name()}, {os.cpu_count()} CPUs, Linux {platform.release()}"
-    print(f"\n{options.size_mib} MiB of CP866 text, page-cached, {options.rounds} interleaved rounds; {machine}\n")
+    print(f"\n{options.size_mib} MiB of CP866 text, page-cached, in {work}, {options.rounds} interleaved rounds;\n{machine}\n")
     print(f"{'scenario':<16} {'tool':<12} {'median s':>9} {'min-max s':>15} {'GiB/s':>7} {'ours / tool (min-max)':>24}")
     ratios = {}
     for scenario in scenarios:
