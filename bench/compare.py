@@ -111,7 +111,7 @@ def draw_chart(ratios, path, machine):
         for other in others:
             out.write(f'"{other}" ' + " ".join(f"{ratios[s][other]:.3f}" for s in scenarios) + "\n")
     script = f"""
-set terminal pngcairo size 900,500 font ",10"
+set terminal pngcairo size 900,500 font ",10" noenhanced
 set output "{path}"
 set title "cp866to1251 wall time / other tool's wall time (median of rounds; below 1 is faster)\\n{machine}"
 set style data histograms

@@ -64,6 +64,9 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
+            // With repetitions, the median stands for them; mean and deviation are skipped.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
             const std::string name = run.run_name.function_name;
             const long size = std::stol(run.run_name.args);
             gigabytes_per_second[size][name] = run.counters.at("bytes_per_second") / 1e9;
