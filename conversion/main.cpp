@@ -3,5 +3,5 @@
 int main(int argc, char** argv)
 {
     // argc may be 0 when the caller passes an empty argument list to exec.
-    return run_conversion(std::span<char* const>(argv, argc).subspan(argc > 0 ? 1 : 0));
+    return run_conversion(std::span<char* const>(argv, static_cast<std::size_t>(argc)).subspan(argc > 0 ? 1 : 0));
 }

@@ -1,6 +1,6 @@
 #include "run_conversion.hpp"
 
-#include "translation.hpp"
+#include "copy_loop.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -77,40 +77,6 @@ int open_named(const char* name, int flags)
     return descriptor;
 }
 
-bool write_all(int descriptor, const unsigned char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        ssize_t written = write(descriptor, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-int copy(stream input, stream output, std::size_t block_size)
-{
-    for (;;) {
-        ssize_t count = read(input.descriptor, block, block_size);
-        if (count == 0)
-            return 0;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return report_errno(input.name);
-        }
-        // Whatever one read returns goes out before the next read, so a pipe or terminal
-        // sees each piece as soon as it arrives.
-        translate_block(block, static_cast<std::size_t>(count));
-        if (!write_all(output.descriptor, block, static_cast<std::size_t>(count)))
-            return report_errno(output.name);
-    }
-}
-
 bool same_regular_file(const struct stat& first, const struct stat& second)
 {
     return S_ISREG(first.st_mode) && S_ISREG(second.st_mode) && first.st_dev == second.st_dev &&
@@ -162,8 +128,13 @@ int run_conversion(std::span<char* const> arguments)
         return report_errno(output.name);
 
     const std::size_t block_size = S_ISFIFO(output_status.st_mode) ? pipe_block_size : file_block_size;
-    if (int status = copy(input, output, block_size); status != 0)
-        return status;
+    const auto outcome = copy_translated(
+        [&](unsigned char* buffer, std::size_t size) { return read(input.descriptor, buffer, size); },
+        [&](const unsigned char* bytes, std::size_t size) { return write(output.descriptor, bytes, size); },
+        block, block_size);
+    if (outcome.how != copy_outcome::finished)
+        return report(outcome.how == copy_outcome::read_failed ? input.name : output.name,
+                      std::strerror(outcome.error));
     if (close(output.descriptor) != 0)
         return report_errno(output.name);
     return 0;

@@ -4,14 +4,17 @@
 The expected bytes come from Python's own code-page charts (the cp866 and cp1251 codecs) plus
 a hand-written list of which box-drawing characters become "|" and "_".
 """
+import hashlib
 import os
 import random
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import tty
 import unittest
 from pathlib import Path
 
@@ -268,20 +271,123 @@ class FailingWrites(InTemporaryFolder):
 
 
 @unittest.skipUnless(shutil.which("strace"), "needs strace for fault injection")
-class FailingReads(InTemporaryFolder):
-    def test_read_error_in_the_middle_keeps_what_was_converted(self):
+class InjectedFaults(InTemporaryFolder):
+    """Faults injected with strace into the program's own reads of its input and writes of its
+    output, third call on that file (the program reads and writes in 128 KiB blocks)."""
+
+    def test_each_fault_ends_as_it_should(self):
         data = random.Random(2).randbytes(1 << 20)
         source = self.write("in.866", data)
         target = self.folder / "out.1251"
-        result = subprocess.run(
-            ["strace", "-o", "/dev/null", "-e", "trace=read", "-e", "inject=read:error=EIO:when=3",
-             "-P", str(source), PROGRAM, str(source), str(target)],
-            capture_output=True, timeout=TIMEOUT)
-        self.assert_refused(result, str(source), "Input/output error")
-        written = target.read_bytes()
-        self.assertGreater(len(written), 0)
-        self.assertLess(len(written), len(data))
-        self.assertEqual(written, convert(data[:len(written)]))
+        cases = [
+            ("read", "EIO", source, "Input/output error"),
+            ("write", "ENOSPC", target, "No space left on device"),
+            ("read", "EINTR", source, None),
+            ("write", "EINTR", target, None),
+        ]
+        for call, error, path, reason in cases:
+            with self.subTest(f"{error} on {call}"):
+                target.unlink(missing_ok=True)
+                result = subprocess.run(
+                    ["strace", "-o", "/dev/null", "-e", f"trace={call}", "-e",
+                     f"inject={call}:error={error}:when=3", "-P", str(path), PROGRAM, str(source), str(target)],
+                    capture_output=True, timeout=TIMEOUT,
+                    # LeakSanitizer, where built in, cannot run under ptrace.
+                    env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
+                written = target.read_bytes()
+                if reason is None:
+                    self.assert_success(result)
+                    self.assertEqual(written, convert(data))
+                else:
+                    self.assert_refused(result, str(path), reason)
+                    self.assertEqual(len(written), 2 * 128 * 1024, "the blocks before the fault")
+                    self.assertEqual(written, convert(data[:len(written)]))
+
+
+class LargeInputs(InTemporaryFolder):
+    """Past 4 GiB: a sparse 5 GiB input with text at both ends and across the 4 GiB mark,
+    by name and through a pipe, counted and checksummed on the fly without a copy on disk."""
+
+    size = 5 << 30
+    pieces = {0: ALL_BYTES, (4 << 30) - 100: ALL_BYTES, (4 << 30) + 4096: ALL_BYTES * 3, (5 << 30) - 256: ALL_BYTES}
+
+    def expected_digest(self):
+        digest = hashlib.sha256()
+        zeros = bytes(1 << 20)
+        position = 0
+        for offset, piece in sorted(self.pieces.items()):
+            while position < offset:
+                step = min(len(zeros), offset - position)
+                digest.update(zeros[:step])
+                position += step
+            digest.update(convert(piece))
+            position += len(piece)
+        while position < self.size:
+            step = min(len(zeros), self.size - position)
+            digest.update(zeros[:step])
+            position += step
+        return digest.hexdigest()
+
+    def test_five_gibibytes(self):
+        source = self.folder / "sparse.866"
+        with source.open("wb") as out:
+            out.truncate(self.size)
+            for offset, piece in self.pieces.items():
+                out.seek(offset)
+                out.write(piece)
+        expected = self.expected_digest()
+        for what, command in [("by name", f'"$P" "{source}"'),
+                              ("through a pipe", f'head -c {self.size} "{source}" | "$P"')]:
+            with self.subTest(what):
+                process = subprocess.Popen(["sh", "-c", command], stdout=subprocess.PIPE,
+                                           env={**os.environ, "P": PROGRAM})
+                digest, count = hashlib.sha256(), 0
+                while chunk := process.stdout.read(1 << 20):
+                    digest.update(chunk)
+                    count += len(chunk)
+                self.assertEqual(process.wait(), 0)
+                self.assertEqual(count, self.size)
+                self.assertEqual(digest.hexdigest(), expected)
+
+
+class SpecialStreams(InTemporaryFolder):
+    def test_terminal_as_input_and_as_output(self):
+        controller, terminal = os.openpty()
+        self.addCleanup(os.close, controller)
+        tty.setraw(terminal)  # no echo, no line ends rewritten: bytes as they are
+        process = subprocess.Popen([PROGRAM], stdin=terminal, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        os.write(controller, b"\x8f\xe0\xa8\xa2\xa5\xe2")
+        ready, _, _ = select.select([process.stdout], [], [], TIMEOUT)
+        self.assertTrue(ready)
+        self.assertEqual(os.read(process.stdout.fileno(), 100), b"\xcf\xf0\xe8\xe2\xe5\xf2")
+        process.send_signal(signal.SIGINT)  # a raw terminal has no end-of-file key
+        self.assertEqual(process.wait(TIMEOUT), 255)
+        self.assertEqual(process.stderr.read(), b"")
+
+        process = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE, stdout=terminal, stderr=subprocess.PIPE)
+        process.communicate(b"\xb3\x8f\xc4", timeout=TIMEOUT)
+        self.assertEqual(process.returncode, 0)
+        ready, _, _ = select.select([controller], [], [], TIMEOUT)
+        self.assertTrue(ready)
+        self.assertEqual(os.read(controller, 100), b"|\xcf_")
+        os.close(terminal)
+
+    def test_socket_pair_as_both_streams(self):
+        ours, theirs = socket.socketpair()
+        with ours, theirs:
+            process = subprocess.Popen([PROGRAM], stdin=theirs, stdout=theirs, stderr=subprocess.PIPE)
+            ours.sendall(ALL_BYTES)
+            ours.shutdown(socket.SHUT_WR)
+            received = b""
+            while len(received) < 256 and (chunk := ours.recv(4096)):
+                received += chunk
+            self.assertEqual(process.wait(TIMEOUT), 0)
+            self.assertEqual(process.stderr.read(), b"")
+            self.assertEqual(received, convert(ALL_BYTES))
+
+    def test_null_device_and_closed_standard_input(self):
+        self.assert_success(run([], stdin=subprocess.DEVNULL))
+        self.assert_refused(shell('"$P" <&-'), "standard input", "Bad file descriptor")
 
 
 class KeyboardBreak(unittest.TestCase):
@@ -301,6 +407,21 @@ class KeyboardBreak(unittest.TestCase):
         self.assertEqual(process.wait(TIMEOUT), 255)
         self.assertEqual(process.stdout.read(), b"")
         self.assertEqual(process.stderr.read(), b"")
+
+    def test_break_while_busy_converting(self):
+        data = random.Random(3).randbytes(64 << 20)
+        with tempfile.NamedTemporaryFile() as source:
+            source.write(data)
+            source.flush()
+            process = subprocess.Popen([PROGRAM, source.name], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.addCleanup(process.kill)
+            received = process.stdout.read(1 << 20)
+            process.send_signal(signal.SIGINT)
+            received += process.stdout.read()
+            self.assertEqual(process.wait(TIMEOUT), 255)
+            self.assertEqual(process.stderr.read(), b"")
+            self.assertLess(len(received), len(data))
+            self.assertEqual(received, convert(data[:len(received)]))
 
 
 if __name__ == "__main__":

@@ -9,15 +9,15 @@ namespace translation_detail {
 
 using byte_table = std::array<unsigned char, 256>;
 
-constexpr void set_range(byte_table& table, int first, int last, unsigned char value)
+constexpr void set_range(byte_table& table, std::size_t first, std::size_t last, unsigned char value)
 {
-    for (int byte = first; byte <= last; ++byte)
+    for (std::size_t byte = first; byte <= last; ++byte)
         table[byte] = value;
 }
 
-constexpr void set_each(byte_table& table, std::initializer_list<int> bytes, unsigned char value)
+constexpr void set_each(byte_table& table, std::initializer_list<std::size_t> bytes, unsigned char value)
 {
-    for (int byte : bytes)
+    for (std::size_t byte : bytes)
         table[byte] = value;
 }
 
@@ -27,13 +27,13 @@ constexpr byte_table build_table()
     byte_table table{};
 
     // 0x00-0x7F: ASCII, control bytes included, passes through untouched.
-    for (int byte = 0; byte < 256; ++byte)
+    for (std::size_t byte = 0; byte < 256; ++byte)
         table[byte] = static_cast<unsigned char>(byte);
 
     // Letters. А-Я and а-п are one run in both pages; р-я are split off in 866.
-    for (int byte = 0x80; byte <= 0xAF; ++byte)
+    for (std::size_t byte = 0x80; byte <= 0xAF; ++byte)
         table[byte] = static_cast<unsigned char>(byte + 0x40);
-    for (int byte = 0xE0; byte <= 0xEF; ++byte)
+    for (std::size_t byte = 0xE0; byte <= 0xEF; ++byte)
         table[byte] = static_cast<unsigned char>(byte + 0x10);
     table[0xF0] = 0xA8; // Ё
     table[0xF1] = 0xB8; // ё
