@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Writes report.866: a short Russian report with a box-drawn table, as a DOS editor saved it."""
+"""Writes report.866, a short Russian report with a box-drawn table as a DOS editor saved it,
+and report.1251, what the converter must make of it, worked out here from the characters
+themselves: letters and ASCII as they are, lines by their direction, everything else blank."""
 from pathlib import Path
 
 REPORT = """\
@@ -38,4 +40,21 @@ REPORT = """\
 ░▒▓ конец отчёта ▓▒░
 """
 
-Path(__file__).with_name("report.866").write_bytes(REPORT.replace("\n", "\r\n").encode("cp866"))
+TO_BAR = "│║┤╡╢╣├╞╟╠┼╬╫╪"
+TO_UNDERSCORE = "─═┴┬╩╦╧╨╤╥"
+
+
+def as_windows_1251(character):
+    if character in TO_BAR:
+        return "|"
+    if character in TO_UNDERSCORE:
+        return "_"
+    if ord(character) < 0x80 or "А" <= character <= "я" or character in "Ёё":
+        return character
+    return " "
+
+
+text = REPORT.replace("\n", "\r\n")
+here = Path(__file__).parent
+(here / "report.866").write_bytes(text.encode("cp866"))
+(here / "report.1251").write_bytes("".join(map(as_windows_1251, text)).encode("cp1251"))
