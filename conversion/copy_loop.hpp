@@ -8,10 +8,8 @@
 #include <cstddef>
 #include <sys/types.h>
 
-struct copy_outcome {
-    enum { finished, read_failed, write_failed } how;
-    int error; // errno of the failed call
-};
+// After a failure, errno still holds the failed call's error.
+enum class copy_outcome { finished, read_failed, write_failed };
 
 // Reads a block with read_some(buffer, size) and writes it translated with write_some(bytes,
 // size), both answering as read(2) and write(2) do, until read_some reports the end. Whatever
@@ -23,11 +21,11 @@ copy_outcome copy_translated(Read read_some, Write write_some, unsigned char* bl
     for (;;) {
         const ssize_t count = read_some(block, block_size);
         if (count == 0)
-            return {copy_outcome::finished, 0};
+            return copy_outcome::finished;
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            return {copy_outcome::read_failed, errno};
+            return copy_outcome::read_failed;
         }
         translate_block(block, static_cast<std::size_t>(count));
         for (std::size_t done = 0; done < static_cast<std::size_t>(count);) {
@@ -35,7 +33,7 @@ copy_outcome copy_translated(Read read_some, Write write_some, unsigned char* bl
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
-                return {copy_outcome::write_failed, errno};
+                return copy_outcome::write_failed;
             }
             done += static_cast<std::size_t>(written);
         }

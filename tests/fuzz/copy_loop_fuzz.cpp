@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<unsigned char> block(block_size);
     const copy_outcome outcome = copy_translated(read_some, write_some, block.data(), block.size());
 
-    if (outcome.how != copy_outcome::finished || output.size() != input.size())
+    if (outcome != copy_outcome::finished || output.size() != input.size())
         std::abort();
     for (std::size_t i = 0; i < input.size(); ++i)
         if (output[i] != translate_byte(input[i]))
