@@ -52,8 +52,8 @@ constexpr byte_table build_table()
     set_range(table, 0xB0, 0xB2, ' ');                                      // ░ ▒ ▓
     set_range(table, 0xDB, 0xDF, ' ');                                      // █ ▄ ▌ ▐ ▀
 
-    // 0xF2-0xFF: Є є Ї ї Ў ў ° ∙ · √ № ¤ ■ and no-break space. Blanked as a whole, even those
-    // Windows-1251 could place, so that every output byte is a letter, ASCII or plain text.
+    // 0xF2-0xFF: Є є Ї ї Ў ў ° ∙ · √ № ¤ ■ and no-break space, blanked as a whole, even those
+    // Windows-1251 has a place for.
     set_range(table, 0xF2, 0xFF, ' ');
 
     return table;
