@@ -93,8 +93,9 @@ bool status_of(file handle, file_status& status)
                   : S_ISFIFO(facts.st_mode) ? file_status::pipe
                                             : file_status::other;
     status.size = static_cast<std::uint64_t>(facts.st_size);
-    status.device = facts.st_dev;
-    status.index = facts.st_ino;
+    // dev_t is signed on some systems; any fixed conversion keeps equal devices equal.
+    status.device = static_cast<std::uint64_t>(facts.st_dev);
+    status.index = static_cast<std::uint64_t>(facts.st_ino);
     return true;
 }
 
@@ -108,9 +109,16 @@ bool close_file(file handle)
     return close(descriptor(handle)) == 0;
 }
 
+// Only advice, so its result does not matter, and a system that takes none goes without.
 void advise_sequential(file handle)
 {
-    posix_fadvise(descriptor(handle), 0, 0, POSIX_FADV_SEQUENTIAL); // only advice: its result does not matter
+#if defined(POSIX_FADV_SEQUENTIAL)
+    posix_fadvise(descriptor(handle), 0, 0, POSIX_FADV_SEQUENTIAL);
+#elif defined(F_RDAHEAD)
+    fcntl(descriptor(handle), F_RDAHEAD, 1);
+#else
+    static_cast<void>(handle);
+#endif
 }
 
 ssize_t read_some(file handle, unsigned char* buffer, std::size_t size)

@@ -4,6 +4,7 @@
 The expected bytes come from Python's own code-page charts (the cp866 and cp1251 codecs) plus
 a hand-written list of which box-drawing characters become "|" and "_".
 """
+import errno
 import hashlib
 import os
 import random
@@ -20,6 +21,23 @@ from pathlib import Path
 
 PROGRAM = os.environ["CP866TO1251"]
 TIMEOUT = 60
+
+# The system's reason in a message is the C library's text, which differs between libraries.
+# These are their texts as written, for the errors the cases provoke.
+SYSTEM_REASONS = {
+    "glibc": {errno.ENOENT: "No such file or directory", errno.EISDIR: "Is a directory",
+              errno.EIO: "Input/output error", errno.ENOSPC: "No space left on device",
+              errno.EFBIG: "File too large", errno.EPIPE: "Broken pipe", errno.EBADF: "Bad file descriptor",
+              errno.EPERM: "Operation not permitted", errno.EACCES: "Permission denied"},
+    "musl": {errno.ENOENT: "No such file or directory", errno.EISDIR: "Is a directory",
+             errno.EIO: "I/O error", errno.ENOSPC: "No space left on device",
+             errno.EFBIG: "File too large", errno.EPIPE: "Broken pipe", errno.EBADF: "Bad file descriptor",
+             errno.EPERM: "Operation not permitted", errno.EACCES: "Permission denied"},
+}[os.environ.get("CP866TO1251_C_LIBRARY", "glibc")]
+
+
+def system_reason(error):
+    return SYSTEM_REASONS[error]
 
 
 def chart_translation():
@@ -138,7 +156,7 @@ class Conversion(InTemporaryFolder):
                 self.write(name, b"\x8f")
                 self.assert_success(run([name, "out"], cwd=self.folder))
                 self.assertEqual((self.folder / "out").read_bytes(), b"\xcf")
-        self.assert_refused(run(["/?"]), "/?", "No such file or directory")
+        self.assert_refused(run(["/?"]), "/?", system_reason(errno.ENOENT))
 
     def test_longer_existing_output_keeps_nothing_old(self):
         source = self.write("in.866", b"\x80")
@@ -170,7 +188,7 @@ class Conversion(InTemporaryFolder):
 class RefusedBeforeTouchingTheOutput(InTemporaryFolder):
     def test_input_that_cannot_be_opened(self):
         (self.folder / "folder").mkdir()
-        cases = [("missing", "No such file or directory"), ("folder", "Is a directory")]
+        cases = [("missing", system_reason(errno.ENOENT)), ("folder", "Is a directory")]
         for name, reason in cases:
             with self.subTest(name):
                 existing = self.write("existing.1251", b"keep me")
@@ -189,11 +207,11 @@ class RefusedBeforeTouchingTheOutput(InTemporaryFolder):
 
     def test_output_that_cannot_be_created_leaves_input_unread(self):
         locked = self.write("locked.1251", b"old")
-        cases = [(f"{self.folder}/no/such/folder/out", "No such file or directory"),
-                 (str(self.folder), "Is a directory")]
+        cases = [(f"{self.folder}/no/such/folder/out", system_reason(errno.ENOENT)),
+                 (str(self.folder), system_reason(errno.EISDIR))]
         if can_make_immutable(locked):
             self.addCleanup(subprocess.run, ["chattr", "-i", str(locked)])
-            cases.append((str(locked), "Operation not permitted"))
+            cases.append((str(locked), system_reason(errno.EPERM)))
         for name, reason in cases:
             with self.subTest(name):
                 reading_end, writing_end = os.pipe()
@@ -241,7 +259,7 @@ class SameFileRefused(InTemporaryFolder):
 class FailingWrites(InTemporaryFolder):
     def test_full_device(self):
         source = self.write("in.866", ALL_BYTES)
-        self.assert_refused(run([source, "/dev/full"]), "/dev/full", "No space left on device")
+        self.assert_refused(run([source, "/dev/full"]), "/dev/full", system_reason(errno.ENOSPC))
 
     def test_file_size_limit(self):
         import resource
@@ -251,7 +269,7 @@ class FailingWrites(InTemporaryFolder):
         target = self.folder / "out.1251"
         result = run([source, target],
                      preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
-        self.assert_refused(result, str(target), "File too large")
+        self.assert_refused(result, str(target), system_reason(errno.EFBIG))
         self.assertEqual(target.read_bytes(), convert(data[:limit]))
 
     def test_closed_pipe_while_broken_pipe_signal_is_ignored(self):
@@ -259,15 +277,15 @@ class FailingWrites(InTemporaryFolder):
         result = subprocess.run(
             ["bash", "-c", 'trap "" PIPE; "$0" "$1" | head -c 10 > /dev/null; echo ${PIPESTATUS[0]}',
              PROGRAM, source], capture_output=True, timeout=TIMEOUT)
-        self.assertEqual(result.stderr, b"cp866to1251: standard output: Broken pipe\n")
+        self.assertEqual(result.stderr.decode(), f"cp866to1251: standard output: {system_reason(errno.EPIPE)}\n")
         self.assertEqual(result.stdout, b"1\n")
 
     def test_closed_standard_output(self):
         source = self.write("in.866", b"abc")
         result = shell(f'"$P" "{source}" >&-')
-        self.assert_refused(result, "standard output", "Bad file descriptor")
+        self.assert_refused(result, "standard output", system_reason(errno.EBADF))
         result = shell(f'"$P" < "{source}" >&-')
-        self.assert_refused(result, "standard output", "Bad file descriptor")
+        self.assert_refused(result, "standard output", system_reason(errno.EBADF))
 
 
 @unittest.skipUnless(shutil.which("strace"), "needs strace for fault injection")
@@ -280,8 +298,8 @@ class InjectedFaults(InTemporaryFolder):
         source = self.write("in.866", data)
         target = self.folder / "out.1251"
         cases = [
-            ("read", "EIO", source, "Input/output error"),
-            ("write", "ENOSPC", target, "No space left on device"),
+            ("read", "EIO", source, system_reason(errno.EIO)),
+            ("write", "ENOSPC", target, system_reason(errno.ENOSPC)),
             ("read", "EINTR", source, None),
             ("write", "EINTR", target, None),
         ]
@@ -387,7 +405,7 @@ class SpecialStreams(InTemporaryFolder):
 
     def test_null_device_and_closed_standard_input(self):
         self.assert_success(run([], stdin=subprocess.DEVNULL))
-        self.assert_refused(shell('"$P" <&-'), "standard input", "Bad file descriptor")
+        self.assert_refused(shell('"$P" <&-'), "standard input", system_reason(errno.EBADF))
 
 
 class KeyboardBreak(unittest.TestCase):

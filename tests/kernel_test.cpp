@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <cstddef>
 #include <memory>
 #include <ostream>
@@ -108,23 +112,37 @@ INSTANTIATE_TEST_SUITE_P(Supported, Kernel, testing::ValuesIn(supported_kernels(
                              return name;
                          });
 
-TEST(KernelChoice, AVectorKernelRunsWhereTheCpuHasOne)
+// What the fastest kernel should be, told apart from the program's own CPU detection. On Linux
+// the kernel lists a feature among the flags in /proc/cpuinfo only when both the CPU has it and
+// the OS saves its registers.
+std::string fastest_kernel_for_this_machine()
 {
-    std::vector<std::string> names;
-    for (const auto& entry : supported_kernels())
-        names.push_back(entry.name);
-    EXPECT_EQ(names.back(), "scalar");
 #if defined(__aarch64__)
-    EXPECT_EQ(names.front(), "neon");
-#elif defined(__x86_64__)
-    // The compiler's own CPU detection, independent of the program's.
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) {
-        EXPECT_EQ(names.front(), "avx2");
-    } else if (__builtin_cpu_supports("sse4.1")) {
-        EXPECT_EQ(names.front(), "sse4.1");
+    return "neon";
+#elif defined(__x86_64__) && defined(__linux__)
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("flags", 0) != 0)
+            continue;
+        std::istringstream words(line.substr(line.find(':') + 1));
+        std::set<std::string> flags{std::istream_iterator<std::string>(words), {}};
+        return flags.count("avx2") ? "avx2" : flags.count("sse4_1") ? "sse4.1" : "scalar";
     }
+    return "";
+#else
+    return "";
 #endif
+}
+
+TEST(KernelChoice, TranslateBlockRunsTheFastestKernelTheMachineSupports)
+{
+    EXPECT_STREQ(supported_kernels().back().name, "scalar");
+    EXPECT_STREQ(supported_kernels().front().name, chosen_kernel().name);
+    const std::string expected = fastest_kernel_for_this_machine();
+    if (expected.empty())
+        GTEST_SKIP() << "no independent source of this machine's CPU features";
+    EXPECT_EQ(chosen_kernel().name, expected);
 }
 
 } // namespace

@@ -24,6 +24,9 @@ void translate_block_neon(const unsigned char* input, unsigned char* output, std
 // The kernels this CPU can run, fastest first; the scalar kernel is always last.
 std::span<const kernel> supported_kernels();
 
+// The kernel translate_block runs: the fastest supported one, chosen once at start.
+const kernel& chosen_kernel();
+
 // Lookup tables for the x86 kernels, derived from translation_table so there is one source.
 //
 // pshufb looks up 16 entries by a nibble, so the kernels split each byte into its row (high

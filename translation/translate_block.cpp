@@ -57,7 +57,7 @@ kernel_list find_supported_kernels()
 
 // Decided once, before main, so the per-block call pays no check.
 const kernel_list supported = find_supported_kernels();
-const kernel_function chosen_kernel = supported.entries[0].translate;
+const kernel& chosen = supported.entries[0];
 
 } // namespace
 
@@ -66,7 +66,12 @@ std::span<const kernel> supported_kernels()
     return {supported.entries, supported.count};
 }
 
+const kernel& chosen_kernel()
+{
+    return chosen;
+}
+
 void translate_block(unsigned char* bytes, std::size_t count)
 {
-    chosen_kernel(bytes, bytes, count);
+    chosen.translate(bytes, bytes, count);
 }
