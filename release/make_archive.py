@@ -49,7 +49,7 @@ def main():
                 info = zipfile.ZipInfo(name, stamp)
                 info.create_system = 3  # Unix, so that the modes below are read
                 info.external_attr = (mode(path) | (0o040000 if path.is_dir() else 0o100000)) << 16
-                info.compress_type = zipfile.ZIP_DEFLATED
+                info.compress_type = zipfile.ZIP_STORED if path.is_dir() else zipfile.ZIP_DEFLATED
                 zip_file.writestr(info, b"" if path.is_dir() else path.read_bytes())
     else:
         sys.exit(f"make_archive.py: {archive}: not a .tar.gz or .zip name")
