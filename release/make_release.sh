@@ -18,6 +18,9 @@ git rev-parse -q --verify "refs/tags/v$version^{commit}" > /dev/null &&
   label=$version-g$(git rev-parse --short=10 HEAD)
 export SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export TZ=UTC LC_ALL=C
+# The packer takes some file modes from the disk (a .deb's own members), so they are set here
+# rather than left to the caller's umask.
+umask 022
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
