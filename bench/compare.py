@@ -126,7 +126,10 @@ plot for [column=2:{len(scenarios) + 1}] "{data}" using column:xtic(1) title col
 """
     subprocess.run(["gnuplot"], input=script.encode(), check=True)
     data.unlink()
-    print(f"\nchart: {path}")
+    # Relative to the repository, so that a saved result names no one's scratch folder.
+    shown = Path(path).resolve()
+    repository = HERE.parent
+    print(f"\nchart: {shown.relative_to(repository) if shown.is_relative_to(repository) else shown}")
 
 
 def main():

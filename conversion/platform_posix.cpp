@@ -1,6 +1,5 @@
 // The platform for Linux and other POSIX systems.
 #include "platform.hpp"
-#include "run_conversion.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -145,9 +144,3 @@ void report_last_error(const char* name)
 }
 
 } // namespace platform
-
-int main(int argc, char** argv)
-{
-    // argc may be 0 when the caller passes an empty argument list to exec.
-    return run_conversion(std::span<char* const>(argv, static_cast<std::size_t>(argc)).subspan(argc > 0 ? 1 : 0));
-}

@@ -1,7 +1,6 @@
 // The platform for Windows: handles instead of descriptors, UTF-16 names, and the console's
 // control handler for the keyboard break.
 #include "platform.hpp"
-#include "run_conversion.hpp"
 
 #include <windows.h>
 
@@ -206,8 +205,3 @@ void report_last_error(const wchar_t* name)
 }
 
 } // namespace platform
-
-int wmain(int argc, wchar_t** argv)
-{
-    return run_conversion(std::span<wchar_t* const>(argv, static_cast<std::size_t>(argc)).subspan(argc > 0 ? 1 : 0));
-}

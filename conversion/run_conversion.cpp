@@ -1,6 +1,7 @@
 #include "run_conversion.hpp"
 
 #include "copy_loop.hpp"
+#include "file_identity.hpp"
 
 namespace {
 
@@ -27,12 +28,6 @@ int fail(const platform::native_char* name, const char* reason)
 {
     platform::report(name, reason);
     return exit_failure;
-}
-
-bool same_regular_file(const platform::file_status& first, const platform::file_status& second)
-{
-    return first.kind == platform::file_status::regular && second.kind == platform::file_status::regular &&
-           first.device == second.device && first.index == second.index;
 }
 
 } // namespace

@@ -15,6 +15,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import tty
 import unittest
 from pathlib import Path
@@ -166,7 +167,7 @@ class Conversion(InTemporaryFolder):
 
     def test_new_output_gets_usual_permissions(self):
         source = self.write("in.866", b"x")
-        for umask, mode in [(0o022, 0o644), (0o077, 0o600)]:
+        for umask, mode in [(0o022, 0o644), (0o077, 0o600), (0o002, 0o664), (0o000, 0o666)]:
             with self.subTest(umask=oct(umask)):
                 target = self.folder / f"out{umask:o}"
                 self.assert_success(run([source, target], umask=umask))
@@ -175,10 +176,24 @@ class Conversion(InTemporaryFolder):
     def test_read_only_input(self):
         source = self.write("in.866", ALL_BYTES)
         source.chmod(0o444)
-        self.make_immutable(source)
         target = self.folder / "out.1251"
-        self.assert_success(run([source, target]))
+        options = {}
+        if os.geteuid() == 0:
+            # Mode bits do not stop root. An immutable file stops everyone; where the file
+            # system cannot make one, another user is stopped by the mode bits.
+            if can_make_immutable(source):
+                self.addCleanup(subprocess.run, ["chattr", "-i", str(source)])
+            else:
+                self.folder.chmod(0o777)
+                options = {"user": 65534, "group": 65534}
+        self.assert_success(run([source, target], **options))
         self.assertEqual(target.read_bytes(), convert(ALL_BYTES))
+
+    def test_appending_standard_output_keeps_what_was_there(self):
+        source = self.write("in.866", b"\x8f\xe0\xa8")
+        log = self.write("log", b"earlier lines\n")
+        self.assert_success(shell(f'"$P" "{source}" >> "{log}"'))
+        self.assertEqual(log.read_bytes(), b"earlier lines\n\xcf\xf0\xe8")
 
     def test_devices_are_not_refused(self):
         self.assert_success(run(["/dev/null", "/dev/null"]))
@@ -199,6 +214,12 @@ class RefusedBeforeTouchingTheOutput(InTemporaryFolder):
                 result = run([name, "new.1251"], cwd=self.folder)
                 self.assert_refused(result, name, reason)
                 self.assertFalse((self.folder / "new.1251").exists())
+
+    def test_closed_standard_input_leaves_a_named_output_alone(self):
+        existing = self.write("out.1251", b"keep me")
+        result = shell(f'"$P" "" "{existing}" <&-')
+        self.assert_refused(result, "standard input", system_reason(errno.EBADF))
+        self.assertEqual(existing.read_bytes(), b"keep me")
 
     def test_standard_input_that_is_a_folder(self):
         folder = os.open(self.folder, os.O_RDONLY)
@@ -288,38 +309,63 @@ class FailingWrites(InTemporaryFolder):
         self.assert_refused(result, "standard output", system_reason(errno.EBADF))
 
 
+class ShortWrites(InTemporaryFolder):
+    def test_stopped_and_continued_while_writing_into_a_slow_pipe(self):
+        # A write blocked on a full pipe returns what it has written so far when the writer is
+        # stopped (Ctrl-Z) and continued; the rest must follow, from the right place.
+        data = random.Random(4).randbytes(4 << 20)
+        source = self.write("in.866", data)
+        process = subprocess.Popen([PROGRAM, source], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(process.kill)
+        received = bytearray()
+        for _ in range(8):
+            time.sleep(0.05)  # the pipe fills and the write blocks
+            received += os.read(process.stdout.fileno(), 20000)  # room for part of a block
+            time.sleep(0.02)
+            process.send_signal(signal.SIGSTOP)
+            time.sleep(0.02)
+            process.send_signal(signal.SIGCONT)
+        received += process.stdout.read()
+        self.assertEqual(process.wait(TIMEOUT), 0)
+        self.assertEqual(process.stderr.read(), b"")
+        self.assertEqual(len(received), len(data))
+        self.assertTrue(received == convert(data), "bytes lost or out of place")
+
+
 @unittest.skipUnless(shutil.which("strace"), "needs strace for fault injection")
 class InjectedFaults(InTemporaryFolder):
-    """Faults injected with strace into the program's own reads of its input and writes of its
-    output, third call on that file (the program reads and writes in 128 KiB blocks)."""
+    """Faults injected with strace into the program's own calls on one file: the third read or
+    write (the program reads and writes in 128 KiB blocks), or the close of the output, which
+    is where some file systems (NFS, a full quota) report a failed write."""
 
     def test_each_fault_ends_as_it_should(self):
         data = random.Random(2).randbytes(1 << 20)
         source = self.write("in.866", data)
         target = self.folder / "out.1251"
-        cases = [
-            ("read", "EIO", source, system_reason(errno.EIO)),
-            ("write", "ENOSPC", target, system_reason(errno.ENOSPC)),
-            ("read", "EINTR", source, None),
-            ("write", "EINTR", target, None),
+        two_blocks = 2 * 128 * 1024
+        cases = [  # call, error, on which call, file, reason, bytes written
+            ("read", "EIO", 3, source, system_reason(errno.EIO), two_blocks),
+            ("write", "ENOSPC", 3, target, system_reason(errno.ENOSPC), two_blocks),
+            ("close", "EIO", 1, target, system_reason(errno.EIO), len(data)),
+            ("read", "EINTR", 3, source, None, len(data)),
+            ("write", "EINTR", 3, target, None, len(data)),
         ]
-        for call, error, path, reason in cases:
+        for call, error, when, path, reason, length in cases:
             with self.subTest(f"{error} on {call}"):
                 target.unlink(missing_ok=True)
                 result = subprocess.run(
                     ["strace", "-o", "/dev/null", "-e", f"trace={call}", "-e",
-                     f"inject={call}:error={error}:when=3", "-P", str(path), PROGRAM, str(source), str(target)],
+                     f"inject={call}:error={error}:when={when}", "-P", str(path), PROGRAM, str(source), str(target)],
                     capture_output=True, timeout=TIMEOUT,
                     # LeakSanitizer, where built in, cannot run under ptrace.
                     env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
-                written = target.read_bytes()
                 if reason is None:
                     self.assert_success(result)
-                    self.assertEqual(written, convert(data))
                 else:
                     self.assert_refused(result, str(path), reason)
-                    self.assertEqual(len(written), 2 * 128 * 1024, "the blocks before the fault")
-                    self.assertEqual(written, convert(data[:len(written)]))
+                written = target.read_bytes()
+                self.assertEqual(len(written), length)
+                self.assertEqual(written, convert(data[:length]))
 
 
 class LargeInputs(InTemporaryFolder):
@@ -425,6 +471,21 @@ class KeyboardBreak(unittest.TestCase):
         self.assertEqual(process.wait(TIMEOUT), 255)
         self.assertEqual(process.stdout.read(), b"")
         self.assertEqual(process.stderr.read(), b"")
+
+    def test_a_break_the_caller_ignores_stays_ignored(self):
+        # As for a job started in the background by a shell without job control.
+        process = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE,
+                                   preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
+        self.addCleanup(process.kill)
+        process.stdin.write(b"\x8f")
+        process.stdin.flush()
+        self.assertEqual(os.read(process.stdout.fileno(), 10), b"\xcf")
+        process.send_signal(signal.SIGINT)
+        process.stdin.write(b"\xe0")
+        process.stdin.close()
+        self.assertEqual(process.stdout.read(), b"\xf0")
+        self.assertEqual(process.wait(TIMEOUT), 0)
 
     def test_break_while_busy_converting(self):
         data = random.Random(3).randbytes(64 << 20)

@@ -12,6 +12,7 @@ from pathlib import Path
 from cli_test import ALL_BYTES, convert
 
 PROGRAM = os.environ["CP866TO1251"]
+HELPER = os.environ.get("CP866TO1251_HELPER")
 EMULATOR = os.environ.get("CP866TO1251_EMULATOR", "").split()
 TIMEOUT = 120
 ENVIRONMENT = {**os.environ, "WINEDEBUG": "-all"}
@@ -22,18 +23,22 @@ def run(arguments, cwd, stdin=subprocess.DEVNULL):
                           timeout=TIMEOUT, env=ENVIRONMENT)
 
 
+def run_helper(arguments, cwd):
+    return subprocess.run([*EMULATOR, HELPER, *arguments], cwd=cwd, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=TIMEOUT, env=ENVIRONMENT)
+
+
 class WindowsProgram(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        # One emulator server for all cases, instead of one started and stopped for each.
         if EMULATOR and EMULATOR[0].startswith("wine"):
-            cls.server = subprocess.Popen(["wineserver", "--persistent=30", "--foreground"], env=ENVIRONMENT)
-
-    @classmethod
-    def tearDownClass(cls):
-        if hasattr(cls, "server"):
-            subprocess.run(["wineserver", "--kill"], env=ENVIRONMENT)
-            cls.server.wait(TIMEOUT)
+            # One emulator server, with its background services started here, serves all cases.
+            # Started by a case instead, the services would tell of a new prefix in its messages,
+            # and hold its captured output open until the server ends, so that it seems to hang.
+            subprocess.run(["wineserver", "--persistent=60"], env=ENVIRONMENT, timeout=TIMEOUT)
+            subprocess.run(["wineboot", "--init"], env=ENVIRONMENT, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+            cls.addClassCleanup(subprocess.run, ["wineserver", "--kill"], env=ENVIRONMENT, timeout=TIMEOUT)
 
     def setUp(self):
         folder = tempfile.TemporaryDirectory()
@@ -66,12 +71,45 @@ class WindowsProgram(unittest.TestCase):
         self.assert_success(run(["отчёт.txt", "отчёт-win.txt"], self.folder))
         self.assertEqual((self.folder / "отчёт-win.txt").read_bytes(), b"\xcf\xf0\xe8\xe2\xe5\xf2\r\n")
 
-    def test_missing_input_leaves_the_output_alone(self):
-        (self.folder / "existing.1251").write_bytes(b"keep me")
-        result = run(["missing.866", "existing.1251"], self.folder)
-        self.assertEqual(result.returncode, 1)
-        self.assertTrue(result.stderr.startswith(b"cp866to1251: missing.866: "), result.stderr)
-        self.assertEqual((self.folder / "existing.1251").read_bytes(), b"keep me")
+    def test_input_that_cannot_be_opened_leaves_the_output_alone(self):
+        (self.folder / "folder").mkdir()
+        for name in ["missing.866", "folder"]:
+            with self.subTest(name):
+                (self.folder / "existing.1251").write_bytes(b"keep me")
+                result = run([name, "existing.1251"], self.folder)
+                self.assertEqual(result.returncode, 1)
+                message = result.stderr.decode()
+                if name == "folder":
+                    self.assertEqual(message, "cp866to1251: folder: Is a directory\n")
+                else:
+                    # The system's own text, as one line without its closing full stop.
+                    self.assertRegex(message, r"\Acp866to1251: missing\.866: [^\r\n]*[^.\r\n ]\n\Z")
+                self.assertEqual((self.folder / "existing.1251").read_bytes(), b"keep me")
+
+    def test_input_through_a_pipe_made_by_a_windows_program(self):
+        data = ALL_BYTES * 1000
+        (self.folder / "in.866").write_bytes(data)
+        result = run_helper(["pipe", PROGRAM, "in.866"], self.folder)
+        self.assert_success(result)
+        self.assertEqual(result.stdout, convert(data), "the closed pipe is the end of the input")
+
+    def test_ctrl_c_ends_with_255(self):
+        # The emulator makes a console only for a program started on a terminal.
+        controller, terminal = os.openpty()
+        self.addCleanup(os.close, controller)
+        process = subprocess.Popen([*EMULATOR, HELPER, "ctrl-c", PROGRAM], cwd=self.folder, stdin=terminal,
+                                   stdout=terminal, stderr=terminal, env=ENVIRONMENT, start_new_session=True)
+        os.close(terminal)
+        shown = b""
+        while True:  # keep the terminal drained, so that the emulator's console never blocks
+            try:
+                chunk = os.read(controller, 4096)
+            except OSError:  # the terminal's last user is gone
+                break
+            if not chunk:
+                break
+            shown += chunk
+        self.assertEqual(process.wait(TIMEOUT), 255, shown)
 
     def test_same_file_refused(self):
         original = ALL_BYTES * 3

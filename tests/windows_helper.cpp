@@ -1,0 +1,90 @@
+// Starts the Windows program the way other Windows programs do, which the emulator's own
+// redirections cannot show: input through a pipe made with CreatePipe, or Ctrl-C on its console.
+//   windows_helper pipe PROGRAM INPUT   feeds INPUT's bytes to PROGRAM through a pipe, which it
+//                                        then closes; PROGRAM writes to this helper's output
+//   windows_helper ctrl-c PROGRAM       sends CTRL_C_EVENT to the console while PROGRAM waits for
+//                                        input (run it on a terminal, so that there is a console)
+// Ends with PROGRAM's exit status, or 99 when PROGRAM did not end within ten seconds.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+
+namespace {
+
+constexpr DWORD timed_out = 99;
+
+DWORD finish(HANDLE process)
+{
+    DWORD status = timed_out;
+    if (WaitForSingleObject(process, 10000) != WAIT_OBJECT_0)
+        TerminateProcess(process, timed_out);
+    else
+        GetExitCodeProcess(process, &status);
+    CloseHandle(process);
+    return status;
+}
+
+// Starts program with its standard input from input, its output and errors this helper's.
+HANDLE start(const wchar_t* program, HANDLE input, DWORD flags)
+{
+    wchar_t command_line[1024];
+    _snwprintf(command_line, 1023, L"\"%ls\"", program);
+    command_line[1023] = 0;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, command_line, nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &started)) {
+        std::fprintf(stderr, "windows_helper: cannot start the program: error %lu\n", GetLastError());
+        ExitProcess(98);
+    }
+    CloseHandle(started.hThread);
+    return started.hProcess;
+}
+
+HANDLE inheritable_pipe(HANDLE& writing_end)
+{
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE reading_end = nullptr;
+    CreatePipe(&reading_end, &writing_end, &inheritable, 0);
+    SetHandleInformation(writing_end, HANDLE_FLAG_INHERIT, 0); // the program must see the end
+    return reading_end;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc == 4 && std::wcscmp(argv[1], L"pipe") == 0) {
+        HANDLE writing_end = nullptr;
+        HANDLE reading_end = inheritable_pipe(writing_end);
+        HANDLE program = start(argv[2], reading_end, 0);
+        CloseHandle(reading_end);
+        HANDLE input = CreateFileW(argv[3], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        char buffer[4096];
+        DWORD count = 0, written = 0;
+        while (ReadFile(input, buffer, sizeof buffer, &count, nullptr) && count > 0)
+            WriteFile(writing_end, buffer, count, &written, nullptr);
+        CloseHandle(input);
+        CloseHandle(writing_end); // the program now meets ERROR_BROKEN_PIPE: the end of its input
+        return static_cast<int>(finish(program));
+    }
+    if (argc == 3 && std::wcscmp(argv[1], L"ctrl-c") == 0) {
+        SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE); // the break is for the program
+        HANDLE writing_end = nullptr;
+        HANDLE reading_end = inheritable_pipe(writing_end);
+        HANDLE program = start(argv[2], reading_end, 0);
+        Sleep(1000); // until it waits for input
+        if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+            std::fprintf(stderr, "windows_helper: GenerateConsoleCtrlEvent failed: error %lu\n", GetLastError());
+        const DWORD status = finish(program);
+        CloseHandle(writing_end);
+        return static_cast<int>(status);
+    }
+    std::fprintf(stderr, "usage: windows_helper pipe PROGRAM INPUT | ctrl-c PROGRAM\n");
+    return 2;
+}
