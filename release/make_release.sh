@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds what a release publishes into dist/: the static Linux programs for x86_64 and aarch64,
-# the Windows program, the Debian packages, and SHA256SUMS. A release is a commit, so a work
-# tree with changes or stray files is refused; the commit's time stamps every archive and
-# package, so the same commit gives the same bytes whoever builds it.
+# the Windows program, the Debian packages for amd64 and arm64, and SHA256SUMS. A release is a
+# commit, so a work tree with changes or stray files is refused; the commit's time stamps every
+# archive and package, so the same commit gives the same bytes whoever builds it.
 # Usage: release/make_release.sh [DIST_DIR]   (default: dist/ in the work tree)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,12 +48,15 @@ for text in README.md LICENSE; do
 done
 release/make_archive.py "$folder" "$dist/${folder##*/}.zip"
 
-build default
-(cd "$work/default" && cpack -G DEB -B "$work/packages" > "$work/packages.log") ||
-  { cat "$work/packages.log" >&2; fail "packaging failed"; }
-for package in "$work"/packages/*.deb; do
-  name=${package##*/}
-  cp "$package" "$dist/${name/_${version}_/_${label}_}"
+# The program and development packages, amd64 natively and arm64 with the cross compiler.
+for preset in default aarch64; do
+  build $preset
+  (cd "$work/$preset" && cpack -G DEB -B "$work/packages-$preset" > "$work/packages-$preset.log") ||
+    { cat "$work/packages-$preset.log" >&2; fail "packaging $preset failed"; }
+  for package in "$work/packages-$preset"/*.deb; do
+    name=${package##*/}
+    cp "$package" "$dist/${name/_${version}_/_${label}_}"
+  done
 done
 
 (cd "$dist" && sha256sum -- *.tar.gz *.zip *.deb > SHA256SUMS)

@@ -271,7 +271,9 @@ class SameFileRefused(InTemporaryFolder):
         }
         for what, script in cases.items():
             with self.subTest(what):
-                result = shell(script, cwd=self.folder)
+                # Were it not refused, a file appended to while read would grow until the disk is
+                # full; the size limit ends such a run at once.
+                result = shell(f"ulimit -f 1024; {script}", cwd=self.folder)
                 self.assertEqual(result.returncode, 1)
                 self.assertIn(b"input and output are the same file", result.stderr)
                 self.assertEqual(source.read_bytes(), original)
@@ -335,24 +337,26 @@ class ShortWrites(InTemporaryFolder):
 @unittest.skipUnless(shutil.which("strace"), "needs strace for fault injection")
 class InjectedFaults(InTemporaryFolder):
     """Faults injected with strace into the program's own calls on one file: the third read or
-    write (the program reads and writes in 128 KiB blocks), or the close of the output, which
-    is where some file systems (NFS, a full quota) report a failed write."""
+    write (the program reads and writes in 128 KiB blocks), the emptying of an existing output,
+    or its close, which is where some file systems (NFS, a full quota) report a failed write."""
 
     def test_each_fault_ends_as_it_should(self):
         data = random.Random(2).randbytes(1 << 20)
         source = self.write("in.866", data)
         target = self.folder / "out.1251"
         two_blocks = 2 * 128 * 1024
-        cases = [  # call, error, on which call, file, reason, bytes written
+        old = b"the output's old contents"
+        cases = [  # call, error, on which call, file, reason, bytes written (None: the old stay)
             ("read", "EIO", 3, source, system_reason(errno.EIO), two_blocks),
             ("write", "ENOSPC", 3, target, system_reason(errno.ENOSPC), two_blocks),
+            ("ftruncate", "EIO", 1, target, system_reason(errno.EIO), None),
             ("close", "EIO", 1, target, system_reason(errno.EIO), len(data)),
             ("read", "EINTR", 3, source, None, len(data)),
             ("write", "EINTR", 3, target, None, len(data)),
         ]
         for call, error, when, path, reason, length in cases:
             with self.subTest(f"{error} on {call}"):
-                target.unlink(missing_ok=True)
+                target.write_bytes(old)
                 result = subprocess.run(
                     ["strace", "-o", "/dev/null", "-e", f"trace={call}", "-e",
                      f"inject={call}:error={error}:when={when}", "-P", str(path), PROGRAM, str(source), str(target)],
@@ -364,6 +368,9 @@ class InjectedFaults(InTemporaryFolder):
                 else:
                     self.assert_refused(result, str(path), reason)
                 written = target.read_bytes()
+                if length is None:
+                    self.assertEqual(written, old)
+                    continue
                 self.assertEqual(len(written), length)
                 self.assertEqual(written, convert(data[:length]))
 

@@ -39,7 +39,9 @@ TEST(SameRegularFile, OnlyOneRegularFileOnOneDeviceIsTheSame)
 
 TEST(StatusOf, GivesWhatStatSeesOfARealFile)
 {
-    std::string path = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/status-XXXXXX");
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = folder ? folder : "/tmp";
+    path += "/status-XXXXXX";
     const int descriptor = mkstemp(path.data());
     ASSERT_GE(descriptor, 0);
     ASSERT_EQ(write(descriptor, "12345", 5), 5);

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # What a user and a packager get from a built tree: an install into a prefix and through
-# DESTDIR, a manual page that lints clean, a library another CMake project can use, and a
-# Debian package whose program converts the sample exactly.
-# Usage: tests/install_check.sh [BUILD_DIR], after `cmake --workflow --preset package`.
+# DESTDIR, a manual page that lints clean, a library another CMake project can use, and the
+# Debian packages: lintian-clean, hardened, the program converting the sample exactly, the
+# development package usable by CMake and by a plain compiler line through pkg-config. With a
+# second folder, the arm64 packages of the aarch64 preset are checked too, under qemu-user.
+# Usage: tests/install_check.sh [BUILD_DIR [ARM64_BUILD_DIR]], after
+# `cmake --workflow --preset package` (and `cmake --workflow --preset package-arm64`).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
+arm64_build=${2:+$(cd "$2" && pwd)}
 root=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -31,12 +35,42 @@ grep -q "cp866to1251 $version" "$scratch/cp866to1251.1" || fail "the manual page
 
 cmake -S "$root/tests/consumer" -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$scratch/prefix" > /dev/null
 cmake --build "$scratch/consumer" > /dev/null
-"$scratch/consumer/consumer" || fail "the consumer project got wrong bytes"
+"$scratch/consumer/consumer" > /dev/null || fail "the consumer project got wrong bytes"
 
-package=$(ls "$build"/packages/cp866to1251_"$version"_*.deb)
-dpkg-deb -f "$package" Depends | grep -q libc6 || fail "the package has no shared-library dependencies"
-dpkg-deb -x "$package" "$scratch/root"
-[ -f "$scratch/root/usr/share/man/man1/cp866to1251.1.gz" ] || fail "the package lacks the compressed manual page"
-"$scratch/root/usr/bin/cp866to1251" "$sample" "$scratch/from-package" && cmp "$scratch/from-package" "$expected" \
-  || fail "packaged program: wrong bytes"
-echo "install check: passed ($package)"
+# The packages of one architecture, taken apart into a scratch root as a packager would:
+# nothing is installed on this machine.
+check_packages() {
+  local packages=$1 architecture=$2 triplet=$3 compiler=$4 emulator=$5
+  local program_package=$packages/cp866to1251_${version}_$architecture.deb
+  local library_package=$packages/libcp866to1251-dev_${version}_$architecture.deb
+  local unpacked=$scratch/root-$architecture
+  [ -f "$program_package" ] && [ -f "$library_package" ] || fail "no $architecture packages in $packages"
+  lintian --fail-on error,warning --pedantic "$program_package" "$library_package" \
+    || fail "lintian finds fault with the $architecture packages"
+  dpkg-deb -f "$program_package" Depends | grep -Eq '^libc6 \(>= [0-9.]+\)' \
+    || fail "the $architecture program does not depend on libc6 as found by dpkg-shlibdeps"
+  dpkg-deb -x "$program_package" "$unpacked"
+  dpkg-deb -x "$library_package" "$unpacked"
+  [ -f "$unpacked/usr/share/man/man1/cp866to1251.1.gz" ] || fail "the $architecture package lacks the compressed manual page"
+  hardening-check --nofortify --nocfprotection "$unpacked/usr/bin/cp866to1251" > /dev/null 2>&1 \
+    || fail "the $architecture program is not hardened: $(hardening-check "$unpacked/usr/bin/cp866to1251")"
+  $emulator "$unpacked/usr/bin/cp866to1251" "$sample" "$scratch/from-package" && cmp "$scratch/from-package" "$expected" \
+    || fail "the $architecture packaged program: wrong bytes"
+
+  [ -f "$unpacked/usr/lib/$triplet/libcp866to1251-translation.a" ] || fail "the library is not under lib/$triplet"
+  local flags
+  flags=$(PKG_CONFIG_SYSROOT_DIR=$unpacked PKG_CONFIG_LIBDIR=$unpacked/usr/lib/$triplet/pkgconfig \
+    pkg-config --cflags --libs cp866to1251) || fail "pkg-config does not find the $architecture library"
+  # shellcheck disable=SC2086 # the flags are words
+  $compiler -std=c++20 -o "$scratch/pkg-config-consumer-$architecture" "$root/tests/consumer/main.cpp" $flags \
+    || fail "a plain $compiler line cannot build against the $architecture library"
+  $emulator "$scratch/pkg-config-consumer-$architecture" > /dev/null || fail "the pkg-config consumer got wrong bytes"
+}
+check_packages "$build/packages" amd64 x86_64-linux-gnu g++ ""
+cmake -S "$root/tests/consumer" -B "$scratch/package-consumer" -DCMAKE_PREFIX_PATH="$scratch/root-amd64/usr" > /dev/null
+cmake --build "$scratch/package-consumer" > /dev/null
+"$scratch/package-consumer/consumer" > /dev/null || fail "the CMake consumer of the package got wrong bytes"
+if [ -n "$arm64_build" ]; then
+  check_packages "$arm64_build/packages" arm64 aarch64-linux-gnu aarch64-linux-gnu-g++ "qemu-aarch64 -L /usr/aarch64-linux-gnu"
+fi
+echo "install check: passed"

@@ -35,6 +35,8 @@ class WindowsProgram(unittest.TestCase):
             # One emulator server, with its background services started here, serves all cases.
             # Started by a case instead, the services would tell of a new prefix in its messages,
             # and hold its captured output open until the server ends, so that it seems to hang.
+            if "WINEPREFIX" in ENVIRONMENT:
+                os.makedirs(ENVIRONMENT["WINEPREFIX"], exist_ok=True)  # the server runs from it
             subprocess.run(["wineserver", "--persistent=60"], env=ENVIRONMENT, timeout=TIMEOUT)
             subprocess.run(["wineboot", "--init"], env=ENVIRONMENT, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)

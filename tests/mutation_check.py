@@ -1,0 +1,369 @@
+#!/usr/bin/env python3
+"""Seeds plausible faults into a scratch copy of the project, one at a time, and reports each
+one that the tests do not catch.
+
+Each fault replaces one piece of text, which must occur exactly once in its file, so that the
+list cannot drift away from the code unnoticed. A fault is caught when its build fails on a
+deliberate compile-time check (static_assert) or when the suite, without its long cases,
+fails. A fault that fails to compile for any other reason is broken, and so is the list.
+Faults that no test can tell from the right code are marked, with the reason, and only their
+text is checked.
+
+Usage: tests/mutation_check.py [--only SUBSTRING] [--preset PRESET]... [--jobs N]
+Needs the tools of the test, windows and aarch64 presets. Exits 1 if any fault is uncaught or
+broken, or if the suite fails without a fault.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+REPOSITORY = Path(__file__).resolve().parent.parent
+
+
+@dataclass
+class Fault:
+    what: str
+    path: str
+    find: str
+    replace: str
+    preset: str = "default"  # the configure preset that builds and tests the file
+    not_caught: str = ""  # why no test can tell it from the right code
+
+
+SPEED_ONLY = "speed only, left to the bench: "
+EQUIVALENT = "equivalent: "
+
+FAULTS = [
+    # The table.
+    Fault("letters А-п shifted by one", "translation/translation.hpp",
+          "table[byte] = static_cast<unsigned char>(byte + 0x40);",
+          "table[byte] = static_cast<unsigned char>(byte + 0x3F);"),
+    Fault("р-я one short", "translation/translation.hpp",
+          "byte <= 0xEF; ++byte)", "byte <= 0xEE; ++byte)"),
+    Fault("Ё as Е", "translation/translation.hpp", "table[0xF0] = 0xA8;", "table[0xF0] = 0xC5;"),
+    Fault("ё left as it was", "translation/translation.hpp", "    table[0xF1] = 0xB8; // ё\n", ""),
+    Fault("double horizontal line as a hyphen", "translation/translation.hpp",
+          "set_each(table, {0xC4, 0xCD}, '_');", "set_each(table, {0xC4, 0xCD}, '-');"),
+    Fault("a junction in the wrong group", "translation/translation.hpp",
+          "{0xB4, 0xB5, 0xB6, 0xB9, 0xC3, 0xC6, 0xC7, 0xCC}, '|'",
+          "{0xB4, 0xB5, 0xB6, 0xB9, 0xC3, 0xC6, 0xC7}, '|'"),
+    Fault("ranges end one early", "translation/translation.hpp",
+          "for (std::size_t byte = first; byte <= last; ++byte)",
+          "for (std::size_t byte = first; byte < last; ++byte)"),
+    Fault("Є kept as a letter", "translation/translation.hpp",
+          "set_range(table, 0xF2, 0xFF, ' ');", "set_range(table, 0xF3, 0xFF, ' ');"),
+    Fault("identity only for ASCII", "translation/translation.hpp",
+          "for (std::size_t byte = 0; byte < 256; ++byte)", "for (std::size_t byte = 0; byte < 128; ++byte)",
+          not_caught=EQUIVALENT + "every byte from 0x80 up is set by one of the groups after it"),
+    Fault("the lookup through a signed byte", "translation/translation.hpp",
+          "return translation_table[byte];", "return translation_table[static_cast<signed char>(byte) & 0xFF];",
+          not_caught=EQUIVALENT + "masking with 0xFF gives back the unsigned byte"),
+
+    # The tables the x86 kernels derive from it.
+    Fault("symbol rows flagged with a bit that is not the top one", "translation/kernels.hpp",
+          "static_cast<unsigned char>(output(row, 0) ^ (row << 4)) : 0x80;",
+          "static_cast<unsigned char>(output(row, 0) ^ (row << 4)) : 0x40;"),
+    Fault("one symbol per row only", "translation/kernels.hpp",
+          "value != found[1] && count < 2)", "value != found[1] && count < 1)"),
+    Fault("room for fewer symbol rows", "translation/kernels.hpp",
+          "return symbol_rows <= 4;", "return symbol_rows <= 3;"),
+    Fault("letter rows told by the first column alone", "translation/kernels.hpp",
+          "if ((output(row, column) ^ column) != (output(row, 0) ^ 0))",
+          "if (column == 0 && (output(row, column) ^ column) != (output(row, 0) ^ 0))"),
+
+    # The x86 kernels.
+    Fault("blanks left as zeros", "translation/shuffle_kernel.hpp",
+          "const auto blank = O::splat(' ');", "const auto blank = O::splat(0);"),
+    Fault("letters stored untranslated on the fast path", "translation/shuffle_kernel.hpp",
+          "O::store(output_bytes + done + k * O::width, O::bit_xor(input[k], delta[k]));",
+          "O::store(output_bytes + done + k * O::width, input[k]);"),
+    Fault("a row's two symbols combined so that neither shows", "translation/shuffle_kernel.hpp",
+          "O::bit_or(O::lookup(first_symbol, first_bit), O::lookup(second_symbol, second_bit))",
+          "O::bit_and(O::lookup(first_symbol, first_bit), O::lookup(second_symbol, second_bit))"),
+    Fault("the tail after the last vector left alone", "translation/shuffle_kernel.hpp",
+          "    translate_block_scalar(input_bytes + done, output_bytes + done, count - done);\n", ""),
+    Fault("the last whole vector left to the scalar tail", "translation/shuffle_kernel.hpp",
+          "for (; count - done >= O::width; done += O::width)", "for (; count - done > O::width; done += O::width)",
+          not_caught=SPEED_ONLY + "the scalar tail translates the same bytes"),
+    Fault("one vector per step", "translation/shuffle_kernel.hpp",
+          "constexpr std::size_t vectors_per_step = 2;", "constexpr std::size_t vectors_per_step = 1;",
+          not_caught=SPEED_ONLY + "only how often the kernel branches changes"),
+    Fault("rows taken from the wrong nibble", "translation/kernel_avx2.cpp",
+          "return _mm256_srli_epi16(value, 4);", "return _mm256_srli_epi16(value, 3);"),
+    Fault("the table in the lower lane only", "translation/kernel_avx2.cpp",
+          "return _mm256_broadcastsi128_si256(", "return _mm256_zextsi128_si256("),
+    Fault("select the wrong way round", "translation/kernel_sse41.cpp",
+          "return _mm_blendv_epi8(if_clear, if_set, mask);", "return _mm_blendv_epi8(if_set, if_clear, mask);"),
+    Fault("the NEON upper quarter from the wrong offset", "translation/kernel_neon.cpp",
+          "const uint8x16_t offset_c = vdupq_n_u8(0xC0);", "const uint8x16_t offset_c = vdupq_n_u8(0xB0);",
+          preset="aarch64"),
+    Fault("the NEON tail left alone", "translation/kernel_neon.cpp",
+          "    translate_block_scalar(input_bytes + done, output_bytes + done, count - done);\n", "",
+          preset="aarch64"),
+
+    # The scalar kernel and the choice of kernel.
+    Fault("the scalar kernel stops one short", "translation/translate_block.cpp",
+          "for (std::size_t i = 0; i < count; ++i)", "for (std::size_t i = 0; i + 1 < count; ++i)"),
+    Fault("SSE4.1 tried before AVX2", "translation/translate_block.cpp",
+          '    if (cpu_has_avx2())\n        list.add({"avx2", translate_block_avx2});\n'
+          '    if (cpu_has_sse41())\n        list.add({"sse4.1", translate_block_sse41});\n',
+          '    if (cpu_has_sse41())\n        list.add({"sse4.1", translate_block_sse41});\n'
+          '    if (cpu_has_avx2())\n        list.add({"avx2", translate_block_avx2});\n'),
+    Fault("the scalar kernel chosen", "translation/translate_block.cpp",
+          "const kernel& chosen = supported.entries[0];", "const kernel& chosen = supported.entries[supported.count - 1];"),
+    Fault("AVX2 used without the OS saving its registers", "translation/translate_block.cpp",
+          "if ((xcr0_low & sse_and_avx_state) != sse_and_avx_state)\n        return false;\n", "",
+          not_caught=EQUIVALENT + "every machine that runs the tests has an OS that saves them"),
+
+    # The copy.
+    Fault("a read cut short by a signal taken as a failure", "conversion/copy_loop.hpp",
+          "            if (errno == EINTR)\n                continue;\n            return copy_outcome::read_failed;",
+          "            return copy_outcome::read_failed;"),
+    Fault("a write cut short by a signal taken as a failure", "conversion/copy_loop.hpp",
+          "                if (errno == EINTR)\n                    continue;\n                return copy_outcome::write_failed;",
+          "                return copy_outcome::write_failed;"),
+    Fault("a short write not finished", "conversion/copy_loop.hpp",
+          "done += static_cast<std::size_t>(written);", "done = static_cast<std::size_t>(count);"),
+    Fault("the rest of a short write sent from the start", "conversion/copy_loop.hpp",
+          "write_some(block + done,", "write_some(block,"),
+    Fault("a failed read taken as the end", "conversion/copy_loop.hpp", "if (count == 0)", "if (count <= 0)"),
+    Fault("nothing translated", "conversion/copy_loop.hpp",
+          "        translate_block(block, static_cast<std::size_t>(count));\n", ""),
+
+    # The run.
+    Fault("failure status 2", "conversion/run_conversion.cpp",
+          "constexpr int exit_failure = 1;", "constexpr int exit_failure = 2;"),
+    Fault("smaller blocks for files", "conversion/run_conversion.cpp",
+          "constexpr std::size_t file_block_size = 128 * 1024;", "constexpr std::size_t file_block_size = 64 * 1024;"),
+    Fault("file blocks into a pipe", "conversion/run_conversion.cpp",
+          "output_status.kind == platform::file_status::pipe ? pipe_block_size : file_block_size",
+          "file_block_size",
+          not_caught=SPEED_ONLY + "a writer into a pipe only waits longer for its reader"),
+    Fault("an empty input name taken as a file", "conversion/run_conversion.cpp",
+          "input_name && input_name[0] != 0", "input_name"),
+    Fault("an empty output name taken as a file", "conversion/run_conversion.cpp",
+          "output_name && output_name[0] != 0", "output_name"),
+    Fault("the status of the input left unchecked", "conversion/run_conversion.cpp",
+          "    if (!platform::status_of(input.handle, input_status))\n        return fail(input.name);\n", ""),
+    Fault("a folder as input not refused", "conversion/run_conversion.cpp",
+          '    if (input_status.kind == platform::file_status::directory)\n        return fail(input.name, "Is a directory");\n',
+          ""),
+    Fault("no read-ahead advice", "conversion/run_conversion.cpp",
+          "        platform::advise_sequential(input.handle);\n", "        ;\n",
+          not_caught=SPEED_ONLY + "the advice only changes how far the system reads ahead"),
+    Fault("the status of the output left unchecked", "conversion/run_conversion.cpp",
+          "    if (!platform::status_of(output.handle, output_status))\n        return fail(output.name);\n", ""),
+    Fault("the same file not refused", "conversion/run_conversion.cpp",
+          '    if (same_regular_file(input_status, output_status))\n        return fail(output.name, "input and output are the same file");\n',
+          ""),
+    Fault("standard output emptied like a named output", "conversion/run_conversion.cpp",
+          "if (output_is_named && output_status.kind", "if (output_status.kind"),
+    Fault("an output not emptied", "conversion/run_conversion.cpp",
+          "output_status.size > 0 &&\n        !platform::truncate_to_empty(output.handle))",
+          "output_status.size > 0 && false &&\n        !platform::truncate_to_empty(output.handle))"),
+    Fault("an empty output emptied again", "conversion/run_conversion.cpp",
+          "output_status.size > 0 &&\n", "\n",
+          not_caught=SPEED_ONLY + "emptying an empty file changes no byte, but makes ext4 flush it on close"),
+    Fault("a failed emptying ignored", "conversion/run_conversion.cpp",
+          "        !platform::truncate_to_empty(output.handle))\n        return fail(output.name);",
+          "        !platform::truncate_to_empty(output.handle) && false)\n        return fail(output.name);"),
+    Fault("a read failure reported under the output's name", "conversion/run_conversion.cpp",
+          "    if (outcome == copy_outcome::read_failed)\n        return fail(input.name);",
+          "    if (outcome == copy_outcome::read_failed)\n        return fail(output.name);"),
+    Fault("a write failure reported as success", "conversion/run_conversion.cpp",
+          "    if (outcome == copy_outcome::write_failed)\n        return fail(output.name);",
+          "    if (outcome == copy_outcome::write_failed)\n        return 0;"),
+    Fault("the result of the final close ignored", "conversion/run_conversion.cpp",
+          "    if (!platform::close_file(output.handle))\n        return fail(output.name);\n",
+          "    platform::close_file(output.handle);\n"),
+    Fault("the same-file rule comparing inode numbers only", "conversion/file_identity.hpp",
+          "first.device == second.device && ", ""),
+    Fault("devices refused as the same file", "conversion/file_identity.hpp",
+          "second.kind == platform::file_status::regular &&", "true &&"),
+    Fault("the first argument dropped when there are none", "conversion/main.cpp",
+          "arguments.subspan(argc > 0 ? 1 : 0)", "arguments.subspan(argc > 0 ? 1 : 1)",
+          not_caught=EQUIVALENT + "Linux since 5.18 gives a program started with no arguments an empty first "
+                                  "one, and the Windows program always has its name"),
+
+    # The POSIX platform.
+    Fault("a break ends with status 1", "conversion/platform_posix.cpp",
+          "constexpr int exit_keyboard_break = 255;", "constexpr int exit_keyboard_break = 1;"),
+    Fault("an ignored break no longer respected", "conversion/platform_posix.cpp",
+          "if (action.sa_handler != SIG_IGN) {", "if (true) {"),
+    Fault("the file size limit kills the program", "conversion/platform_posix.cpp",
+          "    signal(SIGXFSZ, SIG_IGN);\n", ""),
+    Fault("named files may take a standard stream's number", "conversion/platform_posix.cpp",
+          "if (descriptor >= 0 && descriptor <= STDERR_FILENO) {", "if (false) {"),
+    Fault("descriptors left open for other programs", "conversion/platform_posix.cpp",
+          "open(name, flags | O_CLOEXEC, 0666)", "open(name, flags, 0666)",
+          not_caught=EQUIVALENT + "the program starts no other program that could inherit them"),
+    Fault("a new output created with 0644", "conversion/platform_posix.cpp",
+          "open(name, flags | O_CLOEXEC, 0666)", "open(name, flags | O_CLOEXEC, 0644)"),
+    Fault("the input opened read-write", "conversion/platform_posix.cpp",
+          "return open_named(name, O_RDONLY, opened);", "return open_named(name, O_RDWR, opened);"),
+    Fault("the output emptied when opened", "conversion/platform_posix.cpp",
+          "return open_named(name, O_WRONLY | O_CREAT, opened);",
+          "return open_named(name, O_WRONLY | O_CREAT | O_TRUNC, opened);"),
+    Fault("a failed status taken as a success", "conversion/platform_posix.cpp",
+          "if (fstat(descriptor(handle), &facts) != 0)\n        return false;", "fstat(descriptor(handle), &facts);"),
+    Fault("pipes taken for devices", "conversion/platform_posix.cpp",
+          ": S_ISFIFO(facts.st_mode) ? file_status::pipe", ": S_ISFIFO(facts.st_mode) ? file_status::other"),
+    Fault("the device left out of a status", "conversion/platform_posix.cpp",
+          "status.device = static_cast<std::uint64_t>(facts.st_dev);", "status.device = 0;"),
+    Fault("the size left out of a status", "conversion/platform_posix.cpp",
+          "status.size = static_cast<std::uint64_t>(facts.st_size);", "status.size = 0;"),
+    Fault("a message without its newline", "conversion/platform_posix.cpp",
+          'piece(reason), piece("\\n")};', 'piece(reason), piece("")};'),
+    Fault("a message without the program's name", "conversion/platform_posix.cpp",
+          'piece("cp866to1251: ")', 'piece("")'),
+    Fault("the reason of another error", "conversion/platform_posix.cpp",
+          "report(name, std::strerror(errno));", "report(name, std::strerror(EIO));"),
+    Fault("standard output under another name", "conversion/platform_posix.cpp",
+          'standard_output_name = "standard output";', 'standard_output_name = "stdout";'),
+
+    # The Windows platform.
+    Fault("Windows: a broken pipe on read not taken as the end", "conversion/platform_windows.cpp",
+          "if (GetLastError() == ERROR_BROKEN_PIPE)\n        return 0;", "", preset="windows"),
+    Fault("Windows: the system's message not trimmed", "conversion/platform_windows.cpp",
+          "while (length > 0 && (reason[length - 1]", "while (false && (reason[length - 1]", preset="windows"),
+    Fault("Windows: a folder as input not opened as one", "conversion/platform_windows.cpp",
+          "        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))",
+          "        if (attributes == INVALID_FILE_ATTRIBUTES || true)", preset="windows"),
+    Fault("Windows: Ctrl-C ends with status 1", "conversion/platform_windows.cpp",
+          "constexpr UINT exit_keyboard_break = 255;", "constexpr UINT exit_keyboard_break = 1;", preset="windows"),
+    Fault("Windows: the input locks writers out", "conversion/platform_windows.cpp",
+          "HANDLE handle = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,\n"
+          "                                OPEN_EXISTING,",
+          "HANDLE handle = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr,\n"
+          "                                OPEN_EXISTING,", preset="windows"),
+    Fault("Windows: the output emptied when opened", "conversion/platform_windows.cpp",
+          "FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,",
+          "FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,", preset="windows"),
+    Fault("Windows: an output not emptied", "conversion/platform_windows.cpp",
+          "return SetFilePointerEx(native(handle), start, nullptr, FILE_BEGIN) && SetEndOfFile(native(handle));",
+          "return SetFilePointerEx(native(handle), start, nullptr, FILE_BEGIN);", preset="windows"),
+    Fault("Windows: the file index left out of a status", "conversion/platform_windows.cpp",
+          "status.index = (std::uint64_t{facts.nFileIndexHigh} << 32) | facts.nFileIndexLow;",
+          "status.index = 0;", preset="windows"),
+]
+
+# Where each preset builds; the aarch64 and Windows builds run their tests through an emulator.
+BUILD_FOLDERS = {"default": "build", "aarch64": "build-aarch64", "windows": "build-windows"}
+# Seconds a test may take, several times what the slowest takes on 2 cores.
+TEST_TIMEOUTS = {"default": 30, "aarch64": 120, "windows": 120}
+
+
+def run(command, cwd, **options):
+    return subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, text=True, **options)
+
+
+def failed_tests(output):
+    """The names ctest lists as failed, for the report."""
+    names = re.findall(r"^\s*\d+ - (\S+).* \(\w+\)$", output, re.MULTILINE)
+    return ", ".join(names) if names else "a test"
+
+
+class Scratch:
+    """A copy of the work tree with one build folder per preset in use."""
+
+    def __init__(self, folder, jobs):
+        self.folder = folder
+        self.jobs = jobs
+        listed = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                                cwd=REPOSITORY, check=True, capture_output=True).stdout.split(b"\0")
+        for name in filter(None, listed):
+            source = REPOSITORY / os.fsdecode(name)
+            if source.is_file():
+                target = folder / os.fsdecode(name)
+                target.parent.mkdir(parents=True, exist_ok=True)
+                shutil.copy2(source, target)
+
+    def configure(self, preset):
+        result = run(["cmake", "--preset", preset], self.folder)
+        if result.returncode != 0:
+            sys.exit(f"mutation_check: cannot configure the {preset} preset:\n{result.stdout}{result.stderr}")
+
+    def build(self, preset):
+        return run(["cmake", "--build", BUILD_FOLDERS[preset], "-j", str(self.jobs)], self.folder)
+
+    def test(self, preset):
+        # A fault may make a case hang; it has failed long before the time is up.
+        return run(["ctest", "--test-dir", BUILD_FOLDERS[preset], "-LE", "long", "-j", str(self.jobs),
+                    "--stop-on-failure", "--timeout", str(TEST_TIMEOUTS[preset])], self.folder)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--only", default="", help="only the faults whose description contains this")
+    parser.add_argument("--preset", action="append", choices=sorted(BUILD_FOLDERS),
+                        help="only the faults under this preset (may be repeated)")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    options = parser.parse_args()
+    faults = [fault for fault in FAULTS
+              if options.only in fault.what and (not options.preset or fault.preset in options.preset)]
+
+    problems = []
+    # The list is checked against the code first, all of it, so that it cannot decay.
+    for fault in faults:
+        occurrences = (REPOSITORY / fault.path).read_text().count(fault.find)
+        if occurrences != 1:
+            problems.append(f"{fault.path}: the text of '{fault.what}' occurs {occurrences} times, not once")
+    if problems:
+        print("\n".join(problems), file=sys.stderr)
+        return 1
+
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory(prefix="mutation-check-") as folder:
+        scratch = Scratch(Path(folder), options.jobs)
+        for preset in dict.fromkeys(fault.preset for fault in faults if not fault.not_caught):
+            scratch.configure(preset)
+            built = scratch.build(preset)
+            tested = scratch.test(preset) if built.returncode == 0 else built
+            if tested.returncode != 0:
+                print(f"mutation_check: the {preset} preset fails without any fault:\n{tested.stdout}{tested.stderr}",
+                      file=sys.stderr)
+                return 1
+            for fault in (fault for fault in faults if fault.preset == preset):
+                if fault.not_caught:
+                    continue
+                path = scratch.folder / fault.path
+                original = path.read_text()
+                path.write_text(original.replace(fault.find, fault.replace))
+                try:
+                    fault_started = time.monotonic()
+                    built = scratch.build(preset)
+                    if built.returncode != 0:
+                        if re.search(r"static assertion failed|static_assert failed", built.stderr):
+                            verdict = "caught by a static_assert"
+                        else:
+                            verdict = "BROKEN: does not compile"
+                            problems.append(f"{fault.what}: does not compile:\n{built.stderr[-3000:]}")
+                    else:
+                        tested = scratch.test(preset)
+                        if tested.returncode != 0:
+                            verdict = f"caught by {failed_tests(tested.stdout)}"
+                        else:
+                            verdict = "NOT CAUGHT"
+                            problems.append(f"{fault.what} ({fault.path}): no test catches it")
+                    print(f"{time.monotonic() - fault_started:5.1f} s  {preset:8}  {fault.what}: {verdict}", flush=True)
+                finally:
+                    path.write_text(original)
+    for fault in faults:
+        if fault.not_caught:
+            print(f"         {fault.preset:8}  {fault.what}: {fault.not_caught}")
+    print(f"{len(faults)} faults in {time.monotonic() - started:.0f} s")
+    if problems:
+        print("\n".join(problems), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
