@@ -20,6 +20,7 @@ void translate_block_scalar(const unsigned char* input, unsigned char* output, s
 void translate_block_sse41(const unsigned char* input, unsigned char* output, std::size_t count);
 void translate_block_avx2(const unsigned char* input, unsigned char* output, std::size_t count);
 void translate_block_neon(const unsigned char* input, unsigned char* output, std::size_t count);
+void translate_block_simd128(const unsigned char* input, unsigned char* output, std::size_t count);
 
 // The kernels this CPU can run, fastest first; the scalar kernel is always last.
 std::span<const kernel> supported_kernels();

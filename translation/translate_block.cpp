@@ -50,6 +50,9 @@ kernel_list find_supported_kernels()
         list.add({"sse4.1", translate_block_sse41});
 #elif defined(__aarch64__)
     list.add({"neon", translate_block_neon});
+#elif defined(__wasm_simd128__)
+    // WebAssembly has no feature query: a page loads this build only where SIMD validates.
+    list.add({"simd128", translate_block_simd128});
 #endif
     list.add({"scalar", translate_block_scalar});
     return list;

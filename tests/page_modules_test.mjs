@@ -1,0 +1,57 @@
+// The page's WebAssembly modules, each one the browser could load, against the published charts:
+// all 256 values, and random bytes at every length and start up to a few vectors, with the bytes
+// around them left alone. Usage: node page_modules_test.mjs SITE_FOLDER
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import vm from 'node:vm';
+
+import { chartTable, randomBytes } from './code_page_charts.mjs';
+
+const site = process.argv[2];
+const context = vm.createContext({ WebAssembly, crypto, Uint8Array });
+for (const script of ['translation_modules.js', 'translation.js'])
+  vm.runInContext(readFileSync(join(site, script), 'utf8'), context, { filename: script });
+const { translationModules, loadTranslationModule } = context;
+
+const expected = chartTable();
+
+const variants = ['scalar', 'simd128'].filter((kind) => WebAssembly.validate(translationModules[kind]));
+test('Node validates both modules', () => assert.deepEqual(variants, ['scalar', 'simd128']));
+
+for (const kind of variants) {
+  test(`${kind}: every byte value as the charts map it`, async () => {
+    const translation = await loadTranslationModule(translationModules[kind], kind);
+    const block = translation.block();
+    for (let byte = 0; byte < 256; ++byte) block[byte] = byte;
+    translation.translate(0, 256);
+    assert.deepEqual(Array.from(block.subarray(0, 256)), Array.from(expected));
+  });
+
+  test(`${kind}: every length and start up to four vectors, the bytes around untouched`, async () => {
+    const translation = await loadTranslationModule(translationModules[kind], kind);
+    const guard = 0xb3; // a byte the table changes, so that a stray write shows
+    for (let start = 0; start < 32; ++start) {
+      for (let length = 0; length <= 64; ++length) {
+        const input = randomBytes(length, start * 100 + length + 1);
+        const block = translation.block();
+        block.fill(guard, 0, start + length + 32);
+        block.set(input, start);
+        translation.translate(start, length);
+        const want = new Uint8Array(start + length + 32).fill(guard);
+        want.set(input.map((byte) => expected[byte]), start);
+        assert.deepEqual(block.subarray(0, start + length + 32), want, `start ${start}, length ${length}`);
+      }
+    }
+  });
+
+  test(`${kind}: a range past the block is cut to fit`, async () => {
+    const translation = await loadTranslationModule(translationModules[kind], kind);
+    const block = translation.block();
+    block.fill(0x8f, translation.blockSize - 4);
+    translation.translate(translation.blockSize - 4, 1000);
+    assert.deepEqual(Array.from(block.subarray(translation.blockSize - 4)), [0xcf, 0xcf, 0xcf, 0xcf]);
+    translation.translate(translation.blockSize + 1, 10); // nothing to do, and no fault
+  });
+}
