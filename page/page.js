@@ -4,6 +4,8 @@
 
 (function () {
   var previewLength = 4096;
+  // Each read from the disk is a round trip through the browser; larger ones cost less each.
+  var sliceSize = 8 << 20;
   var translationReady = loadTranslation(translationModules);
   var chooser = document.getElementById('files');
   var dropZone = document.getElementById('drop-zone');
@@ -77,6 +79,14 @@
     row.cancel.remove();
   }
 
+  function readSlice(file, offset) {
+    var reading = file.slice(offset, offset + sliceSize).arrayBuffer().then(function (buffer) {
+      return new Uint8Array(buffer);
+    });
+    reading.catch(function () {}); // a read left behind by a cancel may fail unheard
+    return reading;
+  }
+
   function addFile(file) {
     var row = addRow(file.name);
     // Taken now, the size is the file's as chosen; a read finds out if it changes meanwhile.
@@ -102,27 +112,38 @@
     }
     row.status.textContent = 'Converting';
     row.progress.max = Math.max(file.size, 1);
+    // The next slice is read while this one is translated: of the input, only those two are
+    // held at a time.
     var pieces = [];
-    for (var offset = 0; offset < file.size; offset += translation.blockSize) {
-      if (row.cancelled) {
-        fail(row, 'Cancelled.');
-        return;
-      }
+    var first = null;
+    var reading = file.size > 0 ? readSlice(file, 0) : null;
+    for (var offset = 0; offset < file.size; offset += sliceSize) {
       var slice;
       try {
-        slice = new Uint8Array(await file.slice(offset, offset + translation.blockSize).arrayBuffer());
+        slice = await reading;
       } catch (error) {
         fail(row, 'Could not be read: ' + describe(error));
         return;
       }
-      var block = translation.block();
-      block.set(slice);
-      translation.translate(0, slice.length);
-      pieces.push(block.slice(0, slice.length));
+      if (row.cancelled) {
+        fail(row, 'Cancelled.');
+        return;
+      }
+      if (offset + sliceSize < file.size) reading = readSlice(file, offset + sliceSize);
+      // The slice goes through the module's block, and comes back out, a block at a time.
+      for (var start = 0; start < slice.length; start += translation.blockSize) {
+        var count = Math.min(translation.blockSize, slice.length - start);
+        var block = translation.block();
+        block.set(slice.subarray(start, start + count));
+        translation.translate(0, count);
+        slice.set(block.subarray(0, count), start);
+      }
+      if (!first) first = slice.slice(0, previewLength);
+      pieces.push(slice);
       row.progress.value = offset + slice.length;
     }
     row.progress.value = row.progress.max;
-    finish(file, row, new Blob(pieces, { type: 'text/plain' }), pieces[0]);
+    finish(file, row, new Blob(pieces, { type: 'text/plain' }), first);
   }
 
   function finish(file, row, blob, first) {
@@ -136,7 +157,7 @@
     row.item.appendChild(link);
     if (first && first.length > 0) {
       var preview = element('pre', 'preview');
-      preview.textContent = new TextDecoder('windows-1251').decode(first.subarray(0, previewLength));
+      preview.textContent = new TextDecoder('windows-1251').decode(first);
       preview.setAttribute('aria-label', 'Start of ' + name);
       preview.tabIndex = 0; // so that a wide table can be scrolled from the keyboard
       row.item.appendChild(preview);

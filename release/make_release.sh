@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds what a release publishes into dist/: the static Linux programs for x86_64 and aarch64,
-# the Windows program, the Debian packages for amd64 and arm64, and SHA256SUMS. A release is a
-# commit, so a work tree with changes or stray files is refused; the commit's time stamps every
-# archive and package, so the same commit gives the same bytes whoever builds it.
+# the Windows program, the page, the Debian packages for amd64 and arm64, and SHA256SUMS. A
+# release is a commit, so a work tree with changes or stray files is refused; the commit's time
+# stamps every archive and package, so the same commit gives the same bytes whoever builds it.
 # Usage: release/make_release.sh [DIST_DIR]   (default: dist/ in the work tree)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,6 +46,11 @@ cp "$work/windows/cp866to1251.exe" "$folder/"
 for text in README.md LICENSE; do
   sed 's/\r*$/\r/' "$text" > "$folder/${text%.md}.txt"
 done
+release/make_archive.py "$folder" "$dist/${folder##*/}.zip"
+
+build page
+folder=$work/cp866to1251-$label-page
+cp -r "$work/page/page/site" "$folder"
 release/make_archive.py "$folder" "$dist/${folder##*/}.zip"
 
 # The program and development packages, amd64 natively and arm64 with the cross compiler.

@@ -1,0 +1,65 @@
+// The page's speed: each WebAssembly module translating 1 MiB blocks under Node (the kernel
+// alone, and with the copies into and out of the module that the page makes), and the whole
+// page converting a 256 MiB file in headless Chromium, from the file's selection to its
+// download link. Usage: node bench/page_bench.mjs SITE_FOLDER [MIB_FOR_THE_PAGE]
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import vm from 'node:vm';
+
+import { randomBytes } from '../tests/code_page_charts.mjs';
+import { launch, open, serve } from '../tests/page_harness.mjs';
+
+const [site, pageMiB = '256'] = process.argv.slice(2);
+const context = vm.createContext({ WebAssembly, crypto, Uint8Array });
+for (const script of ['translation_modules.js', 'translation.js'])
+  vm.runInContext(readFileSync(join(site, script), 'utf8'), context, { filename: script });
+
+const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const input = randomBytes(64 << 20, 3);
+console.log('kernel    translate only   with copies in and out (MB/s, median of 7 rounds over 64 MiB)');
+for (const kind of ['scalar', 'simd128']) {
+  const translation = await context.loadTranslationModule(context.translationModules[kind], kind);
+  const size = translation.blockSize;
+  const only = [];
+  const copied = [];
+  for (let round = 0; round < 7; ++round) {
+    let started = performance.now();
+    for (let offset = 0; offset < input.length; offset += size) translation.translate(0, size);
+    only.push(input.length / 1e3 / (performance.now() - started));
+    started = performance.now();
+    for (let offset = 0; offset < input.length; offset += size) {
+      const block = translation.block();
+      block.set(input.subarray(offset, offset + size));
+      translation.translate(0, size);
+      block.slice(0, size);
+    }
+    copied.push(input.length / 1e3 / (performance.now() - started));
+  }
+  console.log(`${kind.padEnd(9)} ${median(only).toFixed(0).padStart(14)} ${median(copied).toFixed(0).padStart(24)}`);
+}
+
+const work = mkdtempSync(join(tmpdir(), 'page-bench-'));
+const bytes = Number(pageMiB) << 20;
+const path = join(work, 'large.866');
+writeFileSync(path, input.length >= bytes ? input.subarray(0, bytes) : Buffer.concat(Array(bytes / input.length).fill(input)));
+const browser = await launch();
+const server = await serve(site);
+try {
+  const times = [];
+  for (let round = 0; round < 3; ++round) {
+    const { page, context: browsing } = await open(browser, server.url);
+    const started = performance.now();
+    await page.setInputFiles('#files', path);
+    await page.locator('a.download').waitFor({ timeout: 300000 });
+    times.push(performance.now() - started);
+    await browsing.close();
+  }
+  const time = median(times);
+  console.log(`\nthe page, ${pageMiB} MiB from selection to download link: ${(time / 1e3).toFixed(2)} s, ` +
+              `${(bytes / 1e3 / time).toFixed(0)} MB/s (median of 3)`);
+} finally {
+  await browser.close();
+  server.close();
+  rmSync(work, { recursive: true, force: true });
+}
