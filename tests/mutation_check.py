@@ -10,7 +10,7 @@ Faults that no test can tell from the right code are marked, with the reason, an
 text is checked.
 
 Usage: tests/mutation_check.py [--only SUBSTRING] [--preset PRESET]... [--jobs N]
-Needs the tools of the test, windows and aarch64 presets. Exits 1 if any fault is uncaught or
+Needs the tools of the test, windows, aarch64 and page presets. Exits 1 if any fault is uncaught or
 broken, or if the suite fails without a fault.
 """
 import argparse
@@ -252,12 +252,41 @@ FAULTS = [
     Fault("Windows: the file index left out of a status", "conversion/platform_windows.cpp",
           "status.index = (std::uint64_t{facts.nFileIndexHigh} << 32) | facts.nFileIndexLow;",
           "status.index = 0;", preset="windows"),
+
+    # The page.
+    Fault("the SIMD128 upper half from the wrong offset", "translation/kernel_simd128.cpp",
+          "wasm_i8x16_splat(static_cast<signed char>(0x80 + 16 * row))",
+          "wasm_i8x16_splat(static_cast<signed char>(0x81 + 16 * row))", preset="page"),
+    Fault("the SIMD128 kernel lets ASCII through as zeros", "translation/kernel_simd128.cpp",
+          "wasm_v128_and(input, wasm_u8x16_lt(input, ascii_end))", "wasm_v128_and(input, wasm_u8x16_gt(input, ascii_end))",
+          preset="page"),
+    Fault("the page's range cut short by a byte", "page/translation_module.cpp",
+          "count < block_size - offset ? count : block_size - offset", "count < block_size - offset ? count - 1 : block_size - offset",
+          preset="page"),
+    Fault("a cancel not heard", "page/page.js", "      if (row.cancelled) {", "      if (false) {", preset="page"),
+    Fault("the last slice's bytes past a block left untranslated", "page/page.js",
+          "var count = Math.min(translation.blockSize, slice.length - start);",
+          "var count = Math.min(translation.blockSize, slice.length - start - 1);", preset="page"),
+    Fault("the progress bar not moved", "page/page.js", "      row.progress.value = offset + slice.length;\n", "", preset="page"),
+    Fault("an unreadable file shown as converted", "page/page.js",
+          "        fail(row, 'Could not be read: ' + describe(error));\n        return;",
+          "        slice = new Uint8Array(0);", preset="page"),
+    Fault("a name ending in .866 not given .1251", "page/page.js",
+          "return extension === '.866' ? base + '.1251' : base + '-1251' + extension;",
+          "return base + '-1251' + extension;", preset="page"),
+    Fault("the preview decoded as another code page", "page/page.js",
+          "new TextDecoder('windows-1251')", "new TextDecoder('ibm866')", preset="page"),
+    Fault("the .zip's checksums not finished", "page/zip.js",
+          "return (crc ^ 0xffffffff) >>> 0;", "return crc >>> 0;", preset="page"),
+    Fault("the .zip's directory at the wrong place", "page/zip.js",
+          "end.setUint32(16, offset, true);", "end.setUint32(16, offset + 1, true);", preset="page"),
 ]
 
-# Where each preset builds; the aarch64 and Windows builds run their tests through an emulator.
-BUILD_FOLDERS = {"default": "build", "aarch64": "build-aarch64", "windows": "build-windows"}
+# Where each preset builds; the aarch64 and Windows builds run their tests through an emulator,
+# the page's under Node and in headless Chromium.
+BUILD_FOLDERS = {"default": "build", "aarch64": "build-aarch64", "windows": "build-windows", "page": "build-page"}
 # Seconds a test may take, several times what the slowest takes on 2 cores.
-TEST_TIMEOUTS = {"default": 30, "aarch64": 120, "windows": 120}
+TEST_TIMEOUTS = {"default": 30, "aarch64": 120, "windows": 120, "page": 300}
 
 
 def run(command, cwd, **options):
@@ -284,6 +313,9 @@ class Scratch:
                 target = folder / os.fsdecode(name)
                 target.parent.mkdir(parents=True, exist_ok=True)
                 shutil.copy2(source, target)
+        # The tools npm installs (zig, playwright-core) are used where they are.
+        if (REPOSITORY / "node_modules").is_dir():
+            (folder / "node_modules").symlink_to(REPOSITORY / "node_modules")
 
     def configure(self, preset):
         result = run(["cmake", "--preset", preset], self.folder)
