@@ -31,6 +31,18 @@ async function makeZip(entries) {
   var now = new Date();
   var time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
   var date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
+  // The fields a member's local header and its directory entry share, from at onwards.
+  function writeSharedFields(header, at, crc, size, nameLength) {
+    header.setUint16(at, 20, true); // version needed: 2.0
+    header.setUint16(at + 2, 0x0800, true); // the name is UTF-8
+    header.setUint16(at + 4, 0, true); // stored
+    header.setUint16(at + 6, time, true);
+    header.setUint16(at + 8, date, true);
+    header.setUint32(at + 10, crc, true);
+    header.setUint32(at + 14, size, true); // compressed
+    header.setUint32(at + 18, size, true);
+    header.setUint16(at + 22, nameLength, true);
+  }
   var used = new Set();
   for (var index = 0; index < entries.length; ++index) {
     var entry = entries[index];
@@ -43,30 +55,13 @@ async function makeZip(entries) {
     var size = entry.blob.size;
     var local = new DataView(new ArrayBuffer(30));
     local.setUint32(0, 0x04034b50, true);
-    local.setUint16(4, 20, true); // version needed: 2.0
-    local.setUint16(6, 0x0800, true); // the name is UTF-8
-    local.setUint16(8, 0, true); // stored
-    local.setUint16(10, time, true);
-    local.setUint16(12, date, true);
-    local.setUint32(14, crc, true);
-    local.setUint32(18, size, true);
-    local.setUint32(22, size, true);
-    local.setUint16(26, nameBytes.length, true);
-    local.setUint16(28, 0, true);
+    writeSharedFields(local, 4, crc, size, nameBytes.length);
     parts.push(local, nameBytes, entry.blob);
 
     var central = new DataView(new ArrayBuffer(46));
     central.setUint32(0, 0x02014b50, true);
-    central.setUint16(4, 20, true);
-    central.setUint16(6, 20, true);
-    central.setUint16(8, 0x0800, true);
-    central.setUint16(10, 0, true);
-    central.setUint16(12, time, true);
-    central.setUint16(14, date, true);
-    central.setUint32(16, crc, true);
-    central.setUint32(20, size, true);
-    central.setUint32(24, size, true);
-    central.setUint16(28, nameBytes.length, true);
+    central.setUint16(4, 20, true); // made by: 2.0
+    writeSharedFields(central, 6, crc, size, nameBytes.length);
     central.setUint32(42, offset, true);
     directory.push(central, nameBytes);
     offset += 30 + nameBytes.length + size;
