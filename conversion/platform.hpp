@@ -24,6 +24,8 @@ struct file_status {
 
 extern const native_char* const standard_input_name;
 extern const native_char* const standard_output_name;
+// The characters that begin an option in this system's other programs.
+extern const native_char* const option_prefixes;
 
 // Ends the process with status 255 on a keyboard break, and lets a write past a file size
 // limit fail rather than kill the process.
@@ -44,8 +46,8 @@ ssize_t read_some(file handle, unsigned char* buffer, std::size_t size);
 ssize_t write_some(file handle, const unsigned char* bytes, std::size_t size);
 
 // "cp866to1251: NAME: reason" on standard error, the reason being the system's text for the
-// last error, or the one given.
-void report_last_error(const native_char* name);
+// last error, followed by addition, or the one given.
+void report_last_error(const native_char* name, const char* addition = "");
 void report(const native_char* name, const char* reason);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -13,6 +14,7 @@ namespace platform {
 
 const char* const standard_input_name = "standard input";
 const char* const standard_output_name = "standard output";
+const char* const option_prefixes = "-";
 
 namespace {
 
@@ -130,17 +132,27 @@ ssize_t write_some(file handle, const unsigned char* bytes, std::size_t size)
     return write(descriptor(handle), bytes, size);
 }
 
-void report(const char* name, const char* reason)
+namespace {
+
+void report_with(const char* name, const char* reason, const char* addition)
 {
     // One write, so lines from parallel runs do not interleave.
     auto piece = [](const char* text) { return iovec{const_cast<char*>(text), std::strlen(text)}; };
-    const iovec message[] = {piece("cp866to1251: "), piece(name), piece(": "), piece(reason), piece("\n")};
-    [[maybe_unused]] const ssize_t ignored = writev(STDERR_FILENO, message, 5);
+    const iovec message[] = {piece("cp866to1251: "), piece(name), piece(": "), piece(reason), piece(addition),
+                             piece("\n")};
+    [[maybe_unused]] const ssize_t ignored = writev(STDERR_FILENO, message, std::size(message));
 }
 
-void report_last_error(const char* name)
+} // namespace
+
+void report(const char* name, const char* reason)
 {
-    report(name, std::strerror(errno));
+    report_with(name, reason, "");
+}
+
+void report_last_error(const char* name, const char* addition)
+{
+    report_with(name, std::strerror(errno), addition);
 }
 
 } // namespace platform

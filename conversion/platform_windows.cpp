@@ -11,6 +11,7 @@ namespace platform {
 
 const wchar_t* const standard_input_name = L"standard input";
 const wchar_t* const standard_output_name = L"standard output";
+const wchar_t* const option_prefixes = L"-/";
 
 namespace {
 
@@ -52,10 +53,10 @@ void write_error_text(const wchar_t* text)
         WriteFile(error, utf8, static_cast<DWORD>(size), &written, nullptr);
 }
 
-void report_wide(const wchar_t* name, const wchar_t* reason)
+void report_wide(const wchar_t* name, const wchar_t* reason, const wchar_t* addition = L"")
 {
     wchar_t message[2048];
-    _snwprintf(message, sizeof message / sizeof message[0] - 1, L"cp866to1251: %ls: %ls\n", name, reason);
+    _snwprintf(message, sizeof message / sizeof message[0] - 1, L"cp866to1251: %ls: %ls%ls\n", name, reason, addition);
     message[sizeof message / sizeof message[0] - 1] = 0;
     write_error_text(message);
 }
@@ -190,7 +191,7 @@ void report(const wchar_t* name, const char* reason)
     report_wide(name, length > 0 ? wide_reason : L"?");
 }
 
-void report_last_error(const wchar_t* name)
+void report_last_error(const wchar_t* name, const char* addition)
 {
     const DWORD error = GetLastError();
     wchar_t reason[512];
@@ -201,7 +202,9 @@ void report_last_error(const wchar_t* name)
         reason[--length] = 0;
     if (length == 0)
         _snwprintf(reason, sizeof reason / sizeof reason[0], L"error %lu", error);
-    report_wide(name, reason);
+    wchar_t wide_addition[256];
+    const int addition_length = MultiByteToWideChar(CP_UTF8, 0, addition, -1, wide_addition, 256);
+    report_wide(name, reason, addition_length > 0 ? wide_addition : L"");
 }
 
 } // namespace platform

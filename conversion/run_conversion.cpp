@@ -30,11 +30,30 @@ int fail(const platform::native_char* name, const char* reason)
     return exit_failure;
 }
 
+constexpr const char* too_many_arguments = "too many arguments; usage: cp866to1251 [INPUT [OUTPUT]]";
+constexpr const char* there_are_no_options =
+    " (there are no options; usage: cp866to1251 [INPUT [OUTPUT]], \"\" for standard input)";
+
+// A missing file named like "--help" is someone looking for options, whom the system's reason
+// alone would not tell that there are none.
+bool looks_like_an_option(const platform::native_char* name)
+{
+    for (const platform::native_char* prefix = platform::option_prefixes; *prefix != 0; ++prefix)
+        if (name[0] == *prefix)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int run_conversion(std::span<platform::native_char* const> arguments)
 {
     platform::install_break_handler();
+
+    // A glob that matched three files would convert the first over the second and leave the
+    // rest: nothing is opened until the command line can mean only one thing.
+    if (arguments.size() > 2)
+        return fail(arguments[2], too_many_arguments);
 
     const platform::native_char* input_name = arguments.size() > 0 ? arguments[0] : nullptr;
     const platform::native_char* output_name = arguments.size() > 1 ? arguments[1] : nullptr;
@@ -44,8 +63,10 @@ int run_conversion(std::span<platform::native_char* const> arguments)
     stream input{platform::standard_input(), platform::standard_input_name};
     if (input_is_named) {
         input.name = input_name;
-        if (!platform::open_for_reading(input_name, input.handle))
-            return fail(input_name);
+        if (!platform::open_for_reading(input_name, input.handle)) {
+            platform::report_last_error(input_name, looks_like_an_option(input_name) ? there_are_no_options : "");
+            return exit_failure;
+        }
     }
     platform::file_status input_status{};
     if (!platform::status_of(input.handle, input_status))

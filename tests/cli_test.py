@@ -131,22 +131,10 @@ class Conversion(InTemporaryFolder):
                 piped = shell(f'cat "{source}" | "$P" | cat')
                 self.assert_success(piped, stdout=convert(data))
 
-    def test_argument_counts(self):
+    def test_empty_names_mean_the_standard_streams(self):
         source = self.write("in.866", ALL_BYTES)
         target = self.folder / "out.1251"
-        cases = {
-            "three arguments": [source, target, "ignored"],
-            "many arguments": [source, target, "-x", "/y", "z"],
-            "empty output name means standard output": [source, ""],
-        }
-        for what, arguments in cases.items():
-            with self.subTest(what):
-                target.unlink(missing_ok=True)
-                result = run(arguments)
-                self.assertEqual(result.returncode, 0)
-                self.assertEqual(result.stderr, b"")
-                written = result.stdout if arguments[1] == "" else target.read_bytes()
-                self.assertEqual(written, convert(ALL_BYTES))
+        self.assert_success(run([source, ""]), stdout=convert(ALL_BYTES))
         with source.open("rb") as stdin:
             self.assert_success(run(["", target], stdin=stdin))
         self.assertEqual(target.read_bytes(), convert(ALL_BYTES), "empty input name")
@@ -158,6 +146,19 @@ class Conversion(InTemporaryFolder):
                 self.assert_success(run([name, "out"], cwd=self.folder))
                 self.assertEqual((self.folder / "out").read_bytes(), b"\xcf")
         self.assert_refused(run(["/?"]), "/?", system_reason(errno.ENOENT))
+
+    def test_a_missing_file_named_like_an_option_says_there_are_none(self):
+        hint = ' (there are no options; usage: cp866to1251 [INPUT [OUTPUT]], "" for standard input)'
+        for name in ["-", "-h", "--help", "-x"]:
+            with self.subTest(name):
+                existing = self.write("out.1251", b"keep me")
+                result = run([name, "out.1251"], cwd=self.folder)
+                self.assert_refused(result, name, system_reason(errno.ENOENT) + hint)
+                self.assertEqual(existing.read_bytes(), b"keep me")
+        self.assert_refused(run(["--help"], cwd=self.folder), "--help", system_reason(errno.ENOENT) + hint)
+        # Only the input can be asked for with a name like an option.
+        source = self.write("in.866", b"x")
+        self.assert_refused(run([source, "-o/x"], cwd=self.folder), "-o/x", system_reason(errno.ENOENT))
 
     def test_longer_existing_output_keeps_nothing_old(self):
         source = self.write("in.866", b"\x80")
@@ -201,6 +202,42 @@ class Conversion(InTemporaryFolder):
 
 
 class RefusedBeforeTouchingTheOutput(InTemporaryFolder):
+    def test_three_or_more_arguments(self):
+        usage = "too many arguments; usage: cp866to1251 [INPUT [OUTPUT]]"
+        source = self.write("ОТЧЁТ1.TXT", ALL_BYTES)
+        would_be_output = self.write("ОТЧЁТ2.TXT", b"a user's file")
+        self.write("ОТЧЁТ3.TXT", b"another")
+        os.utime(would_be_output, ns=(1_000_000_000, 1_000_000_000))
+        cases = {
+            "three names": ([source.name, would_be_output.name, "ОТЧЁТ3.TXT"], "ОТЧЁТ3.TXT"),
+            "five, the third empty": ([source.name, would_be_output.name, "", "-x", "/y"], ""),
+            "standard streams and a stray name": (["", "", "stray"], "stray"),
+            "a missing input and a third": (["missing", would_be_output.name, "third"], "third"),
+        }
+        for what, (arguments, named) in cases.items():
+            with self.subTest(what):
+                reading_end, writing_end = os.pipe()
+                os.write(writing_end, b"\x8f" * 100)
+                result = run(arguments, cwd=self.folder, stdin=reading_end)
+                self.assert_refused(result, named, usage)
+                self.assertEqual(result.stdout, b"")
+                os.set_blocking(reading_end, False)
+                self.assertEqual(os.read(reading_end, 1000), b"\x8f" * 100, "standard input left unread")
+                os.close(reading_end)
+                os.close(writing_end)
+                self.assertEqual(would_be_output.read_bytes(), b"a user's file")
+                self.assertEqual(would_be_output.stat().st_mtime_ns, 1_000_000_000)
+        self.assertEqual(sorted(path.name for path in self.folder.iterdir()),
+                         ["ОТЧЁТ1.TXT", "ОТЧЁТ2.TXT", "ОТЧЁТ3.TXT"], "nothing created")
+
+    def test_a_glob_of_three_files(self):
+        for number in range(1, 4):
+            self.write(f"ОТЧЁТ{number}.TXT", bytes([0x80 + number]) * 10)
+        result = shell('"$P" *.TXT', cwd=self.folder)
+        self.assert_refused(result, "ОТЧЁТ3.TXT", "too many arguments; usage: cp866to1251 [INPUT [OUTPUT]]")
+        for number in range(1, 4):
+            self.assertEqual((self.folder / f"ОТЧЁТ{number}.TXT").read_bytes(), bytes([0x80 + number]) * 10)
+
     def test_input_that_cannot_be_opened(self):
         (self.folder / "folder").mkdir()
         cases = [("missing", system_reason(errno.ENOENT)), ("folder", "Is a directory")]

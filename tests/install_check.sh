@@ -16,6 +16,22 @@ sample=$root/examples/report.866
 expected=$root/examples/report.1251
 fail() { echo "install check: $*" >&2; exit 1; }
 
+# The README's example program and its CMakeLists.txt, exactly as a reader copies them.
+example=$scratch/example
+mkdir "$example"
+for file in to1251.cpp CMakeLists.txt; do
+  awk -v marker="<!-- tests/install_check.sh builds this as $file -->" '
+    $0 == marker { found = 1; next }
+    found && /^```/ { if (inside) exit; inside = 1; next }
+    inside { print }' "$root/README.md" > "$example/$file"
+  [ -s "$example/$file" ] || fail "the README shows no $file"
+done
+run_example() { # PROGRAM [EMULATOR...]: the example converts the sample exactly
+  local program=$1
+  shift
+  "$@" "$program" < "$sample" | cmp - "$expected" || fail "the README's example ($program) got wrong bytes"
+}
+
 cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
 for file in bin/cp866to1251 share/man/man1/cp866to1251.1.gz share/doc/cp866to1251/README.md \
             share/doc/cp866to1251/LICENSE include/cp866to1251/translation.hpp; do
@@ -33,9 +49,9 @@ warnings=$(groff -man -ww -z "$scratch/cp866to1251.1" 2>&1)
 version=$(sed -n 's/^project(cp866to1251 VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 grep -q "cp866to1251 $version" "$scratch/cp866to1251.1" || fail "the manual page does not show version $version"
 
-cmake -S "$root/tests/consumer" -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$scratch/prefix" > /dev/null
+cmake -S "$example" -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$scratch/prefix" > /dev/null
 cmake --build "$scratch/consumer" > /dev/null
-"$scratch/consumer/consumer" > /dev/null || fail "the consumer project got wrong bytes"
+run_example "$scratch/consumer/to1251"
 
 # The packages of one architecture, taken apart into a scratch root as a packager would:
 # nothing is installed on this machine.
@@ -62,14 +78,15 @@ check_packages() {
   flags=$(PKG_CONFIG_SYSROOT_DIR=$unpacked PKG_CONFIG_LIBDIR=$unpacked/usr/lib/$triplet/pkgconfig \
     pkg-config --cflags --libs cp866to1251) || fail "pkg-config does not find the $architecture library"
   # shellcheck disable=SC2086 # the flags are words
-  $compiler -std=c++20 -o "$scratch/pkg-config-consumer-$architecture" "$root/tests/consumer/main.cpp" $flags \
+  $compiler -std=c++20 -o "$scratch/pkg-config-consumer-$architecture" "$example/to1251.cpp" $flags \
     || fail "a plain $compiler line cannot build against the $architecture library"
-  $emulator "$scratch/pkg-config-consumer-$architecture" > /dev/null || fail "the pkg-config consumer got wrong bytes"
+  # shellcheck disable=SC2086 # the emulator's command is words
+  run_example "$scratch/pkg-config-consumer-$architecture" $emulator
 }
 check_packages "$build/packages" amd64 x86_64-linux-gnu g++ ""
-cmake -S "$root/tests/consumer" -B "$scratch/package-consumer" -DCMAKE_PREFIX_PATH="$scratch/root-amd64/usr" > /dev/null
+cmake -S "$example" -B "$scratch/package-consumer" -DCMAKE_PREFIX_PATH="$scratch/root-amd64/usr" > /dev/null
 cmake --build "$scratch/package-consumer" > /dev/null
-"$scratch/package-consumer/consumer" > /dev/null || fail "the CMake consumer of the package got wrong bytes"
+run_example "$scratch/package-consumer/to1251"
 if [ -n "$arm64_build" ]; then
   check_packages "$arm64_build/packages" arm64 aarch64-linux-gnu aarch64-linux-gnu-g++ "qemu-aarch64 -L /usr/aarch64-linux-gnu"
 fi

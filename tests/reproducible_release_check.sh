@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release of the current commit twice, from two clones that differ in folder, HOME
 # (and so every cache under it, zig's included), time zone and umask, and requires the two
-# SHA256SUMS to be identical.
+# SHA256SUMS to be identical, both runs to print no warning, and every artifact to carry inside
+# the version its file name gives, its packages lintian-clean.
 # Usage: tests/reproducible_release_check.sh, after npm ci.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,10 +17,38 @@ release() { # NAME TZ UMASK
       release/make_release.sh "$scratch/$1/dist" > "$scratch/$1.log" 2>&1) ||
     { cat "$scratch/$1.log" >&2; echo "reproducible release check: release $1 failed" >&2; exit 1; }
 }
+fail() { echo "reproducible release check: $*" >&2; exit 1; }
+"$root/tests/version_label_check.sh"
 release first UTC 022
 release second Pacific/Chatham 077
-if ! diff "$scratch/first/dist/SHA256SUMS" "$scratch/second/dist/SHA256SUMS"; then
-  echo "reproducible release check: the two releases differ" >&2
-  exit 1
-fi
+for log in "$scratch/first.log" "$scratch/second.log"; do
+  if grep -i warning "$log"; then
+    fail "the release printed a warning"
+  fi
+done
+
+label=$(cd "$scratch/first/cp866to1251" && release/version_label.sh)
+dist=$scratch/first/dist
+for package in "$dist"/*.deb; do
+  name=${package##*/}
+  [ "${name#*_}" = "${label}_$(dpkg-deb -f "$package" Architecture).deb" ] || fail "$name is not named for $label"
+  [ "$(dpkg-deb -f "$package" Version)" = "$label" ] || fail "$name holds version $(dpkg-deb -f "$package" Version)"
+done
+dpkg-deb --fsys-tarfile "$dist/cp866to1251_${label}_amd64.deb" | tar -xO ./usr/share/man/man1/cp866to1251.1.gz |
+  gzip -d | grep -qF "\"cp866to1251 $label\"" || fail "the packaged manual page does not show $label"
+for archive in "$dist"/*.tar.gz "$dist"/*.zip; do
+  name=${archive##*/}
+  folder=${name%.tar.gz}
+  folder=${folder%.zip}
+  [[ $folder == cp866to1251-$label-* ]] || fail "$name is not named for $label"
+  members=$(case $archive in *.zip) python3 -m zipfile -l "$archive" | tail -n +2 | cut -d' ' -f1 ;;
+                             *) tar -tzf "$archive" ;; esac)
+  grep -qv "^$folder/" <<< "$members" && fail "$name holds members outside $folder/"
+done
+for target in x86_64 aarch64; do
+  tar -xzOf "$dist/cp866to1251-$label-$target-linux.tar.gz" "cp866to1251-$label-$target-linux/cp866to1251.1" |
+    grep -qF "\"cp866to1251 $label\"" || fail "the $target manual page does not show $label"
+done
+lintian --fail-on error,warning --pedantic "$dist"/*.deb || fail "lintian found fault with the packages"
+diff "$scratch/first/dist/SHA256SUMS" "$scratch/second/dist/SHA256SUMS" || fail "the two releases differ"
 echo "reproducible release check: passed, $(wc -l < "$scratch/first/dist/SHA256SUMS") artifacts identical"

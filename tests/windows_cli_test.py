@@ -88,6 +88,32 @@ class WindowsProgram(unittest.TestCase):
                     self.assertRegex(message, r"\Acp866to1251: missing\.866: [^\r\n]*[^.\r\n ]\n\Z")
                 self.assertEqual((self.folder / "existing.1251").read_bytes(), b"keep me")
 
+    def test_three_or_more_arguments_touch_nothing(self):
+        for number in range(1, 4):
+            (self.folder / f"ОТЧЁТ{number}.TXT").write_bytes(bytes([0x80 + number]) * 10)
+        os.utime(self.folder / "ОТЧЁТ2.TXT", ns=(1_000_000_000, 1_000_000_000))
+        for arguments in [["ОТЧЁТ1.TXT", "ОТЧЁТ2.TXT", "ОТЧЁТ3.TXT"], ["ОТЧЁТ1.TXT", "ОТЧЁТ2.TXT", "ОТЧЁТ3.TXT", "x"]]:
+            with self.subTest(len(arguments)):
+                result = run(arguments, self.folder)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.decode(),
+                                 "cp866to1251: ОТЧЁТ3.TXT: too many arguments; usage: cp866to1251 [INPUT [OUTPUT]]\n")
+                for number in range(1, 4):
+                    self.assertEqual((self.folder / f"ОТЧЁТ{number}.TXT").read_bytes(), bytes([0x80 + number]) * 10)
+                self.assertEqual((self.folder / "ОТЧЁТ2.TXT").stat().st_mtime_ns, 1_000_000_000)
+
+    def test_a_missing_file_named_like_an_option_says_there_are_none(self):
+        hint = ' (there are no options; usage: cp866to1251 [INPUT [OUTPUT]], "" for standard input)'
+        for name in ["-", "--help", "/?", "/h"]:
+            with self.subTest(name):
+                (self.folder / "out.1251").write_bytes(b"keep me")
+                result = run([name, "out.1251"], self.folder)
+                self.assertEqual(result.returncode, 1)
+                message = result.stderr.decode()
+                self.assertTrue(message.startswith(f"cp866to1251: {name}: "), message)
+                self.assertTrue(message.endswith(hint + "\n"), message)
+                self.assertEqual((self.folder / "out.1251").read_bytes(), b"keep me")
+
     def test_input_through_a_pipe_made_by_a_windows_program(self):
         data = ALL_BYTES * 1000
         (self.folder / "in.866").write_bytes(data)
