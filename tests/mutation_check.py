@@ -192,7 +192,7 @@ FAULTS = [
     Fault("the refusal naming the input instead of the extra argument", "conversion/run_conversion.cpp",
           "return fail(arguments[2], too_many_arguments);", "return fail(arguments[0], too_many_arguments);"),
     Fault("no hint for a missing file named like an option", "conversion/run_conversion.cpp",
-          "looks_like_an_option(input_name) ? there_are_no_options", "false ? there_are_no_options"),
+          "looks_like_an_option(input_name) ? there_are_no_options", "!looks_like_an_option(input_name) ? there_are_no_options"),
     Fault("the hint for every missing input", "conversion/run_conversion.cpp",
           "        if (name[0] == *prefix)\n", "        if (name[0] == *prefix || true)\n"),
     Fault("the first argument dropped when there are none", "conversion/main.cpp",
@@ -234,7 +234,7 @@ FAULTS = [
     Fault("the reason of another error", "conversion/platform_posix.cpp",
           "report_with(name, std::strerror(errno), addition);", "report_with(name, std::strerror(EIO), addition);"),
     Fault("the addition to a message left out", "conversion/platform_posix.cpp",
-          "report_with(name, std::strerror(errno), addition);", 'report_with(name, std::strerror(errno), "");'),
+          "piece(reason), piece(addition),", "piece(reason), piece(addition + std::strlen(addition)),"),
     Fault("standard output under another name", "conversion/platform_posix.cpp",
           'standard_output_name = "standard output";', 'standard_output_name = "stdout";'),
 
