@@ -33,7 +33,7 @@ build() { # PRESET [CACHE SETTING...]: the program alone, in a scratch folder
     { cat "$work/$preset.log" >&2; fail "building $preset failed"; }
   # The project's own code builds with warnings as errors. zig compiles its copy of musl's start
   # files while linking, and their warnings are not ours to fix; any other one is shown.
-  grep -i warning "$work/$preset.log" | grep -v -e "^$zig_libc" -e '^[0-9]* warnings\? generated\.$' >&2 || true
+  grep -iw warning "$work/$preset.log" | grep -v -e "^$zig_libc" -e '^[0-9]* warnings\? generated\.$' >&2 || true
 }
 
 for target in x86_64 aarch64; do

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -115,8 +116,12 @@ INSTANTIATE_TEST_SUITE_P(Supported, Kernel, testing::ValuesIn(supported_kernels(
 // What the fastest kernel should be, told apart from the program's own CPU detection. On Linux
 // the kernel lists a feature among the flags in /proc/cpuinfo only when both the CPU has it and
 // the OS saves its registers.
+// Under an emulated CPU (qemu-x86_64 -cpu MODEL), /proc/cpuinfo still tells of the host's, so
+// the caller names the kernel that the model calls for.
 std::string fastest_kernel_for_this_machine()
 {
+    if (const char* expected = std::getenv("CP866TO1251_EXPECTED_KERNEL"))
+        return expected;
 #if defined(__aarch64__)
     return "neon";
 #elif defined(__x86_64__) && defined(__linux__)
