@@ -15,6 +15,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import tty
 import unittest
@@ -199,6 +200,196 @@ class Conversion(InTemporaryFolder):
     def test_devices_are_not_refused(self):
         self.assert_success(run(["/dev/null", "/dev/null"]))
         self.assert_success(run(["/dev/null"]))
+
+
+def terminal_with_text(data):
+    """A terminal to read data from, then its end: a line-mode terminal that changes no byte,
+    with the end-of-file key typed after the last line. data must end in a line end."""
+    controller, terminal = os.openpty()
+    tty.setraw(terminal)
+    attributes = termios.tcgetattr(terminal)
+    attributes[3] |= termios.ICANON  # lines, and the end-of-file key, but nothing rewritten
+    termios.tcsetattr(terminal, termios.TCSANOW, attributes)
+    os.write(controller, data + bytes([attributes[6][termios.VEOF][0]]))
+    return controller, terminal
+
+
+class WhichFileDecides(InTemporaryFolder):
+    """Whether the output is emptied, and how it is opened, is the output's own business: every
+    kind of input into every state of output gives exactly the converted input."""
+
+    def test_every_input_into_every_output(self):
+        text = b"\x8f\xe0\xa8\xa2\xa5\xe2 \xb3\xc4\xda abc\r\n" * 40
+        outputs = {"new": None, "longer": b"x" * 5000, "shorter": b"xy", "empty": b""}
+        inputs = ["named file", "empty named file", "pipe", "terminal"]
+        for input_kind in inputs:
+            data = b"" if input_kind == "empty named file" else text
+            for output_state, old in outputs.items():
+                with self.subTest(input=input_kind, output=output_state):
+                    target = self.folder / "out.1251"
+                    target.unlink(missing_ok=True)
+                    if old is not None:
+                        target.write_bytes(old)
+                    source = self.write("in.866", data)
+                    if input_kind.endswith("named file"):
+                        result = run([source, target])
+                    elif input_kind == "pipe":
+                        result = shell(f'cat "{source}" | "$P" "" "{target}"')
+                    else:
+                        controller, terminal = terminal_with_text(data)
+                        try:
+                            result = run(["", target], stdin=terminal)
+                        finally:
+                            os.close(terminal)
+                            os.close(controller)
+                    self.assert_success(result)
+                    self.assertEqual(target.read_bytes(), convert(data))
+
+    def test_an_output_that_may_be_written_but_not_read(self):
+        source = self.write("in.866", ALL_BYTES)
+        target = self.write("out.1251", b"old contents, longer than nothing" * 20)
+        target.chmod(0o222)
+        options = {}
+        if os.geteuid() == 0:  # mode bits do not stop root
+            self.folder.chmod(0o777)
+            source.chmod(0o644)
+            options = {"user": 65534, "group": 65534}
+        for what, arguments in {"by name": [source, target], "empty input name": ["", target]}.items():
+            with self.subTest(what), source.open("rb") as stdin:
+                self.assert_success(run(arguments, stdin=stdin, **options))
+                target.chmod(0o644)
+                self.assertEqual(target.read_bytes(), convert(ALL_BYTES))
+                target.write_bytes(b"old" * 100)
+                target.chmod(0o222)
+
+
+class ClosedStandardStreams(InTemporaryFolder):
+    """Any of descriptors 0-2 closed: a named file never takes one of their numbers, so no
+    message lands in a file and no file is read or written as a standard stream."""
+
+    @staticmethod
+    def closing(closed):
+        return " ".join(redirection for number, redirection in enumerate(["<&-", ">&-", "2>&-"])
+                        if number in closed)
+
+    def combinations(self):
+        for mask in range(8):
+            yield {number for number in range(3) if mask & (1 << number)}
+
+    def test_conversions(self):
+        data = ALL_BYTES * 8
+        source = self.write("in.866", data)
+        target = self.folder / "out.1251"
+        for closed in self.combinations():
+            for from_name in [True, False]:
+                for to_name in [True, False]:
+                    with self.subTest(closed=sorted(closed), input_named=from_name, output_named=to_name):
+                        target.write_bytes(b"keep me")
+                        arguments = f'"{source if from_name else ""}" "{target if to_name else ""}"'
+                        standard_input = "" if from_name or 0 in closed else f'< "{source}"'
+                        result = shell(f'"$P" {arguments} {standard_input} {self.closing(closed)}')
+                        if not from_name and 0 in closed:
+                            failed = "standard input"
+                        elif not to_name and 1 in closed:
+                            failed = "standard output"
+                        else:
+                            failed = None
+                        if failed is None:
+                            self.assert_success(result, stdout=b"" if to_name else convert(data))
+                            if to_name:
+                                self.assertEqual(target.read_bytes(), convert(data))
+                        else:
+                            self.assertEqual(result.returncode, 1)
+                            expected = f"cp866to1251: {failed}: {system_reason(errno.EBADF)}\n"
+                            self.assertEqual(result.stderr.decode(), "" if 2 in closed else expected)
+                        if failed or not to_name:
+                            self.assertEqual(target.read_bytes(), b"keep me")
+                        self.assertEqual(source.read_bytes(), data)
+
+    def test_refusals(self):
+        usage = "too many arguments; usage: cp866to1251 [INPUT [OUTPUT]]"
+        same = "input and output are the same file"
+        original = ALL_BYTES * 4
+        cases = [  # the command, the message, the file it names
+            ('"$P" f f', "f", same),
+            ('"$P" "" f < f', "f", same),
+            ('"$P" missing f', "missing", system_reason(errno.ENOENT)),
+            ('"$P" f g h', "h", usage),
+        ]
+        for closed in self.combinations():
+            for command, name, reason in cases:
+                if 0 in closed and "< f" in command:
+                    continue  # the redirection would open it again
+                with self.subTest(command, closed=sorted(closed)):
+                    file = self.write("f", original)
+                    self.write("g", b"keep me")
+                    result = shell(f"{command} {self.closing(closed)}", cwd=self.folder)
+                    self.assertEqual(result.returncode, 1)
+                    expected = "" if 2 in closed else f"cp866to1251: {name}: {reason}\n"
+                    self.assertEqual(result.stderr.decode(), expected)
+                    self.assertEqual(result.stdout, b"")
+                    self.assertEqual(file.read_bytes(), original)
+                    self.assertEqual((self.folder / "g").read_bytes(), b"keep me")
+
+
+class SignalDispositions(InTemporaryFolder):
+    """The cases that depend on signals, under each disposition of SIGINT that a caller may
+    leave: the default, ignored (a background job of a script) and blocked."""
+
+    dispositions = {
+        "default": lambda: signal.signal(signal.SIGINT, signal.SIG_DFL),
+        "ignored": lambda: signal.signal(signal.SIGINT, signal.SIG_IGN),
+        "blocked": lambda: signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT}),
+    }
+
+    def test_a_write_past_the_file_size_limit(self):
+        import resource
+        limit = 100_000
+        data = random.Random(1).randbytes(300_000)
+        source = self.write("in.866", data)
+        target = self.folder / "out.1251"
+        for what, disposition in self.dispositions.items():
+            with self.subTest(what):
+                def prepare():
+                    disposition()
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+                target.unlink(missing_ok=True)
+                result = run([source, target], preexec_fn=prepare)
+                self.assert_refused(result, str(target), system_reason(errno.EFBIG))
+                self.assertEqual(target.read_bytes(), convert(data[:limit]))
+
+    def test_a_closed_pipe_while_its_signal_is_ignored(self):
+        source = self.write("in.866", bytes(1 << 20))
+        for what, disposition in self.dispositions.items():
+            with self.subTest(what):
+                def prepare():
+                    disposition()
+                    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+                reading_end, writing_end = os.pipe()
+                os.close(reading_end)
+                result = subprocess.run([PROGRAM, source], stdout=writing_end, stderr=subprocess.PIPE,
+                                        preexec_fn=prepare, timeout=TIMEOUT)
+                os.close(writing_end)
+                self.assert_refused(result, "standard output", system_reason(errno.EPIPE))
+
+    def test_a_keyboard_break(self):
+        for what, disposition in self.dispositions.items():
+            with self.subTest(what):
+                process = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE, preexec_fn=disposition)
+                self.addCleanup(process.kill)
+                process.stdin.write(b"\x8f")
+                process.stdin.flush()
+                self.assertEqual(os.read(process.stdout.fileno(), 10), b"\xcf")
+                process.send_signal(signal.SIGINT)
+                time.sleep(0.1)  # for a break the program would take, time to end it
+                rest, errors = process.communicate(b"\xe0", timeout=TIMEOUT)
+                status = process.returncode
+                self.assertEqual(errors, b"")
+                if what == "default":
+                    self.assertEqual((status, rest), (255, b""))
+                else:  # ignored stays ignored; blocked stays pending to the end of the run
+                    self.assertEqual((status, rest), (0, b"\xf0"))
 
 
 class RefusedBeforeTouchingTheOutput(InTemporaryFolder):
@@ -411,6 +602,23 @@ class InjectedFaults(InTemporaryFolder):
                 self.assertEqual(len(written), length)
                 self.assertEqual(written, convert(data[:length]))
 
+    def test_a_failing_close_of_standard_output_into_a_file(self):
+        # The file system reports a failed write as late as the close, for standard output as for
+        # a named output.
+        data = random.Random(5).randbytes(300_000)
+        source = self.write("in.866", data)
+        target = self.folder / "out.1251"
+        for what, arguments, stdin in [("named input", [str(source)], subprocess.DEVNULL),
+                                       ("standard input", [], "source")]:
+            with self.subTest(what), target.open("wb") as stdout, source.open("rb") as input_file:
+                result = subprocess.run(
+                    ["strace", "-o", "/dev/null", "-e", "trace=close", "-e", "inject=close:error=EIO",
+                     "-P", str(target), PROGRAM, *arguments],
+                    stdin=input_file if stdin == "source" else stdin, stdout=stdout, stderr=subprocess.PIPE,
+                    timeout=TIMEOUT, env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
+                self.assert_refused(result, "standard output", system_reason(errno.EIO))
+                self.assertEqual(target.read_bytes(), convert(data))
+
 
 class LargeInputs(InTemporaryFolder):
     """Past 4 GiB: a sparse 5 GiB input with text at both ends and across the 4 GiB mark,
@@ -515,21 +723,6 @@ class KeyboardBreak(unittest.TestCase):
         self.assertEqual(process.wait(TIMEOUT), 255)
         self.assertEqual(process.stdout.read(), b"")
         self.assertEqual(process.stderr.read(), b"")
-
-    def test_a_break_the_caller_ignores_stays_ignored(self):
-        # As for a job started in the background by a shell without job control.
-        process = subprocess.Popen([PROGRAM], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE,
-                                   preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
-        self.addCleanup(process.kill)
-        process.stdin.write(b"\x8f")
-        process.stdin.flush()
-        self.assertEqual(os.read(process.stdout.fileno(), 10), b"\xcf")
-        process.send_signal(signal.SIGINT)
-        process.stdin.write(b"\xe0")
-        process.stdin.close()
-        self.assertEqual(process.stdout.read(), b"\xf0")
-        self.assertEqual(process.wait(TIMEOUT), 0)
 
     def test_break_while_busy_converting(self):
         data = random.Random(3).randbytes(64 << 20)

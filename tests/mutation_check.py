@@ -119,8 +119,19 @@ FAULTS = [
     Fault("the scalar kernel chosen", "translation/translate_block.cpp",
           "const kernel& chosen = supported.entries[0];", "const kernel& chosen = supported.entries[supported.count - 1];"),
     Fault("AVX2 used without the OS saving its registers", "translation/translate_block.cpp",
+          "if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_OSXSAVE) || !(ecx & bit_AVX))\n        return false;\n"
+          "    unsigned xcr0_low, xcr0_high;\n    __asm__(\"xgetbv\" : \"=a\"(xcr0_low), \"=d\"(xcr0_high) : \"c\"(0));\n"
+          "    constexpr unsigned sse_and_avx_state = 0x6;\n"
+          "    if ((xcr0_low & sse_and_avx_state) != sse_and_avx_state)\n        return false;\n",
+          "if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_AVX))\n        return false;\n"),
+    Fault("the saved register state asked for but not looked at", "translation/translate_block.cpp",
           "if ((xcr0_low & sse_and_avx_state) != sse_and_avx_state)\n        return false;\n", "",
-          not_caught=EQUIVALENT + "every machine that runs the tests has an OS that saves them"),
+          not_caught=EQUIVALENT + "no CPU model of qemu-user, nor any system that runs the tests, sets "
+                                  "OSXSAVE without saving the AVX state"),
+    Fault("SSE4.1 taken for granted on x86-64", "translation/translate_block.cpp",
+          "    if (cpu_has_sse41())\n", "    if (true)\n"),
+    Fault("AVX2 told by the AVX bit alone", "translation/translate_block.cpp",
+          "&& (ebx & bit_AVX2);", "&& true;"),
 
     # The copy.
     Fault("a read cut short by a signal taken as a failure", "conversion/copy_loop.hpp",
@@ -165,6 +176,14 @@ FAULTS = [
           ""),
     Fault("standard output emptied like a named output", "conversion/run_conversion.cpp",
           "if (output_is_named && output_status.kind", "if (output_status.kind"),
+    Fault("the output emptied by the input's size", "conversion/run_conversion.cpp",
+          "output_status.kind == platform::file_status::regular && output_status.size > 0 &&",
+          "output_status.kind == platform::file_status::regular && input_status.size > 0 &&"),
+    Fault("the output emptied only when the input is a regular file", "conversion/run_conversion.cpp",
+          "output_is_named && output_status.kind == platform::file_status::regular",
+          "output_is_named && input_status.kind == platform::file_status::regular"),
+    Fault("standard output's close left unchecked", "conversion/run_conversion.cpp",
+          "    if (!platform::close_file(output.handle))\n", "    if (!platform::close_file(output.handle) && output_is_named)\n"),
     Fault("an output not emptied", "conversion/run_conversion.cpp",
           "output_status.size > 0 &&\n        !platform::truncate_to_empty(output.handle))",
           "output_status.size > 0 && false &&\n        !platform::truncate_to_empty(output.handle))"),
@@ -209,6 +228,17 @@ FAULTS = [
           "    signal(SIGXFSZ, SIG_IGN);\n", ""),
     Fault("named files may take a standard stream's number", "conversion/platform_posix.cpp",
           "if (descriptor >= 0 && descriptor <= STDERR_FILENO) {", "if (false) {"),
+    Fault("a named file may take standard error's number", "conversion/platform_posix.cpp",
+          "if (descriptor >= 0 && descriptor <= STDERR_FILENO) {", "if (descriptor >= 0 && descriptor < STDERR_FILENO) {"),
+    Fault("the file size limit kills the program when the break is ignored", "conversion/platform_posix.cpp",
+          "        sigaction(SIGINT, &action, nullptr);\n    }\n    signal(SIGXFSZ, SIG_IGN);\n",
+          "        sigaction(SIGINT, &action, nullptr);\n        signal(SIGXFSZ, SIG_IGN);\n    }\n"),
+    Fault("a blocked break unblocked", "conversion/platform_posix.cpp",
+          "        sigaction(SIGINT, &action, nullptr);\n",
+          "        sigaction(SIGINT, &action, nullptr);\n        sigset_t breaks;\n        sigemptyset(&breaks);\n"
+          "        sigaddset(&breaks, SIGINT);\n        sigprocmask(SIG_UNBLOCK, &breaks, nullptr);\n"),
+    Fault("a new output opened for reading too", "conversion/platform_posix.cpp",
+          "return open_named(name, O_WRONLY | O_CREAT, opened);", "return open_named(name, O_RDWR | O_CREAT, opened);"),
     Fault("descriptors left open for other programs", "conversion/platform_posix.cpp",
           "open(name, flags | O_CLOEXEC, 0666)", "open(name, flags, 0666)",
           not_caught=EQUIVALENT + "the program starts no other program that could inherit them"),
