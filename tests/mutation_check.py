@@ -129,7 +129,7 @@ FAULTS = [
           not_caught=EQUIVALENT + "no CPU model of qemu-user, nor any system that runs the tests, sets "
                                   "OSXSAVE without saving the AVX state"),
     Fault("SSE4.1 taken for granted on x86-64", "translation/translate_block.cpp",
-          "    if (cpu_has_sse41())\n", "    if (true)\n"),
+          "    if (cpu_has_sse41())\n", "    if (cpu_has_sse41() || true)\n"),
     Fault("AVX2 told by the AVX bit alone", "translation/translate_block.cpp",
           "&& (ebx & bit_AVX2);", "&& true;"),
 
@@ -395,6 +395,8 @@ def main():
 
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="mutation-check-") as folder:
+        # Some cases run the program as another user, who must be able to reach it.
+        os.chmod(folder, 0o755)
         scratch = Scratch(Path(folder), options.jobs)
         for preset in dict.fromkeys(fault.preset for fault in faults if not fault.not_caught):
             scratch.configure(preset)
