@@ -3,8 +3,13 @@
 
 Expected bytes come from Python's code-page charts, as in cli_test.py.
 """
+import fcntl
 import os
+import re
+import shutil
+import struct
 import subprocess
+import termios
 import tempfile
 import unittest
 from pathlib import Path
@@ -21,6 +26,20 @@ ENVIRONMENT = {**os.environ, "WINEDEBUG": "-all"}
 def run(arguments, cwd, stdin=subprocess.DEVNULL):
     return subprocess.run([*EMULATOR, PROGRAM, *arguments], cwd=cwd, stdin=stdin, capture_output=True,
                           timeout=TIMEOUT, env=ENVIRONMENT)
+
+
+def read_terminal(controller):
+    """What a program showed on a terminal, up to its last user leaving it."""
+    shown = b""
+    while True:  # kept drained, so that the emulator's console never blocks
+        try:
+            chunk = os.read(controller, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        shown += chunk
+    return shown
 
 
 def run_helper(arguments, cwd):
@@ -114,6 +133,57 @@ class WindowsProgram(unittest.TestCase):
                 self.assertTrue(message.endswith(hint + "\n"), message)
                 self.assertEqual((self.folder / "out.1251").read_bytes(), b"keep me")
 
+    def test_a_cyrillic_name_in_a_message_reads_right_wherever_it_goes(self):
+        (self.folder / "Ёлка.txt").write_bytes(b"\x8f")
+        expected = "cp866to1251: Ёлка.txt: input and output are the same file"
+        arguments = ["Ёлка.txt", "Ёлка.txt"]
+        result = run(arguments, self.folder)
+        self.assertEqual(result.stderr.decode(), expected + "\n", "into a pipe, as UTF-8")
+
+        with open(self.folder / "errors", "wb") as errors:
+            status = subprocess.run([*EMULATOR, PROGRAM, *arguments], cwd=self.folder, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=errors, timeout=TIMEOUT, env=ENVIRONMENT)
+        self.assertEqual(status.returncode, 1)
+        self.assertEqual((self.folder / "errors").read_bytes(), (expected + "\n").encode(), "into a file, as UTF-8")
+
+        # On a terminal the emulator gives the program a console, which is written as text.
+        controller, terminal = os.openpty()
+        self.addCleanup(os.close, controller)
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 200, 0, 0))
+        process = subprocess.Popen([*EMULATOR, PROGRAM, *arguments], cwd=self.folder, stdin=terminal,
+                                   stdout=terminal, stderr=terminal, start_new_session=True,
+                                   env={**ENVIRONMENT, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        os.close(terminal)
+        shown = read_terminal(controller)
+        self.assertEqual(process.wait(TIMEOUT), 1)
+        # The console draws with escape sequences and may move the cursor over blanks.
+        visible = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b" ", shown).decode("utf-8")
+        self.assertIn(expected, " ".join(visible.split()), "on a console, as written")
+
+    def test_a_folder_marked_hidden_read_only_and_system_is_still_a_folder(self):
+        (self.folder / "folder").mkdir()
+        marked = run_helper(["attributes", "folder"], self.folder)
+        if marked.returncode == 3:
+            self.skipTest("this file system keeps no marks")
+        self.assertEqual(marked.returncode, 0, marked.stderr)
+        (self.folder / "existing.1251").write_bytes(b"keep me")
+        result = run(["folder", "existing.1251"], self.folder)
+        self.assertEqual((result.returncode, result.stderr.decode()), (1, "cp866to1251: folder: Is a directory\n"))
+        self.assertEqual((self.folder / "existing.1251").read_bytes(), b"keep me")
+
+    def test_a_read_only_input_is_opened_for_reading_only(self):
+        source = self.folder / "in.866"
+        source.write_bytes(ALL_BYTES)
+        source.chmod(0o444)
+        # Mode bits do not stop root, whom the emulator runs as here; an immutable file stops
+        # everyone.
+        if os.geteuid() == 0:
+            if shutil.which("chattr") is None or subprocess.run(["chattr", "+i", str(source)]).returncode != 0:
+                self.skipTest("this file system cannot make a file immutable")
+            self.addCleanup(subprocess.run, ["chattr", "-i", str(source)])
+        self.assert_success(run(["in.866", "out.1251"], self.folder))
+        self.assertEqual((self.folder / "out.1251").read_bytes(), convert(ALL_BYTES))
+
     def test_input_through_a_pipe_made_by_a_windows_program(self):
         data = ALL_BYTES * 1000
         (self.folder / "in.866").write_bytes(data)
@@ -128,15 +198,7 @@ class WindowsProgram(unittest.TestCase):
         process = subprocess.Popen([*EMULATOR, HELPER, "ctrl-c", PROGRAM], cwd=self.folder, stdin=terminal,
                                    stdout=terminal, stderr=terminal, env=ENVIRONMENT, start_new_session=True)
         os.close(terminal)
-        shown = b""
-        while True:  # keep the terminal drained, so that the emulator's console never blocks
-            try:
-                chunk = os.read(controller, 4096)
-            except OSError:  # the terminal's last user is gone
-                break
-            if not chunk:
-                break
-            shown += chunk
+        shown = read_terminal(controller)
         self.assertEqual(process.wait(TIMEOUT), 255, shown)
 
     def test_same_file_refused(self):

@@ -4,6 +4,8 @@
 //                                        then closes; PROGRAM writes to this helper's output
 //   windows_helper ctrl-c PROGRAM       sends CTRL_C_EVENT to the console while PROGRAM waits for
 //                                        input (run it on a terminal, so that there is a console)
+//   windows_helper attributes NAME      marks NAME hidden, read-only and system; ends with 3 when
+//                                        the file system cannot keep hidden and system
 // Ends with PROGRAM's exit status, or 99 when PROGRAM did not end within ten seconds.
 #include <windows.h>
 
@@ -85,6 +87,14 @@ int wmain(int argc, wchar_t** argv)
         CloseHandle(writing_end);
         return static_cast<int>(status);
     }
-    std::fprintf(stderr, "usage: windows_helper pipe PROGRAM INPUT | ctrl-c PROGRAM\n");
+    if (argc == 3 && std::wcscmp(argv[1], L"attributes") == 0) {
+        // The emulator keeps no read-only mark on a folder; hidden and system it must keep.
+        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if (!SetFileAttributesW(argv[2], kept | FILE_ATTRIBUTE_READONLY))
+            return 3;
+        const DWORD attributes = GetFileAttributesW(argv[2]);
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept) == kept ? 0 : 3;
+    }
+    std::fprintf(stderr, "usage: windows_helper pipe PROGRAM INPUT | ctrl-c PROGRAM | attributes NAME\n");
     return 2;
 }
