@@ -281,7 +281,7 @@ FAULTS = [
     Fault("Windows: messages into a file or pipe in the ANSI code page", "conversion/platform_windows.cpp",
           "WideCharToMultiByte(CP_UTF8,", "WideCharToMultiByte(CP_ACP,", preset="windows"),
     Fault("Windows: messages always written as to a console", "conversion/platform_windows.cpp",
-          "if (GetConsoleMode(error, &mode)) {", "if (true) {", preset="windows"),
+          "if (GetConsoleMode(error, &mode)) {", "if (GetConsoleMode(error, &mode) || true) {", preset="windows"),
     Fault("Windows: messages never written as to a console", "conversion/platform_windows.cpp",
           "if (GetConsoleMode(error, &mode)) {", "if (false && GetConsoleMode(error, &mode)) {", preset="windows"),
     Fault("Windows: the system's message not trimmed", "conversion/platform_windows.cpp",
