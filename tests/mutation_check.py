@@ -210,6 +210,13 @@ FAULTS = [
           "if (arguments.size() > 2)", "if (arguments.size() > 3)"),
     Fault("the refusal naming the input instead of the extra argument", "conversion/run_conversion.cpp",
           "return fail(arguments[2], too_many_arguments);", "return fail(arguments[0], too_many_arguments);"),
+    Fault("the refusal of three arguments with status 0", "conversion/run_conversion.cpp",
+          "return fail(arguments[2], too_many_arguments);", "return (fail(arguments[2], too_many_arguments), 0);"),
+    Fault("the hint for an output named like an option", "conversion/run_conversion.cpp",
+          "        if (!platform::open_for_writing(output_name, output.handle))\n            return fail(output_name);",
+          "        if (!platform::open_for_writing(output_name, output.handle)) {\n"
+          "            platform::report_last_error(output_name, looks_like_an_option(output_name) ? there_are_no_options : \"\");\n"
+          "            return exit_failure;\n        }"),
     Fault("no hint for a missing file named like an option", "conversion/run_conversion.cpp",
           "looks_like_an_option(input_name) ? there_are_no_options", "!looks_like_an_option(input_name) ? there_are_no_options"),
     Fault("the hint for every missing input", "conversion/run_conversion.cpp",
