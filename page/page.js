@@ -1,209 +1,385 @@
-// The page: each chosen or dropped file is read a slice at a time, translated by the module and
-// kept as a download link of its own, with a preview and a progress bar.
+// The page: each chosen or dropped file, or each file of a chosen or dropped folder, is read a
+// slice at a time, translated by the module and kept where the store keeps results, then offered
+// as a download (or saved into the chosen folder) with a preview and a progress bar.
 'use strict';
 
-(function () {
-  var previewLength = 4096;
+(() => {
+  const previewLength = 4096;
   // Each read from the disk is a round trip through the browser; larger ones cost less each.
-  var sliceSize = 8 << 20;
-  var translationReady = loadTranslation(translationModules);
-  var chooser = document.getElementById('files');
-  var dropZone = document.getElementById('drop-zone');
-  var results = document.getElementById('results');
-  var pageMessage = document.getElementById('page-message');
-  var downloadAllLine = document.getElementById('download-all-line');
-  var downloadAll = document.getElementById('download-all');
-  var converted = []; // {name, blob}, in the order the files finished
-  var allAsZip = null;
-  // One file at a time: the slices of one are in memory, not of all.
-  var queue = Promise.resolve();
+  const sliceSize = 8 << 20;
+  // Past this, a result kept in memory may be more than the browser keeps for a page.
+  const largeInMemory = 256 << 20;
+  const zipName = 'converted-1251.zip';
 
-  translationReady.catch(function (error) {
-    showPageMessage('This browser cannot run the converter: ' + describe(error));
-  });
+  const language = new PageLanguage();
+  const translationReady = loadTranslation(translationModules);
+  const storeReady = new ResultStore().open();
+  const names = new ResultNames();
+  const byId = (id) => document.getElementById(id);
+  const chooser = byId('files');
+  const folderChooser = byId('folder');
+  const dropZone = byId('drop-zone');
+  const results = byId('results');
+  const resultsSection = byId('results-section');
+  const pageMessage = byId('page-message');
+  const announcer = byId('announcer');
+  const downloadAllLine = byId('download-all-line');
+  const downloadAll = byId('download-all');
+  const zipMessage = byId('zip-message');
+  const saveIntoFolder = byId('save-into-folder');
+  const savingInto = byId('saving-into');
+  const rows = [];
+  const converted = []; // {name, file}, in the order the files finished
+  let zipAddress = null;
+  // One file at a time: of the inputs, only the slices of one are in memory.
+  let queue = Promise.resolve();
+  // Each text that follows the language is a function of its words.
+  const texts = new Map();
 
-  function showPageMessage(text) {
-    pageMessage.textContent = text;
-    pageMessage.hidden = false;
+  function show(element, text) {
+    texts.set(element, text);
+    element.textContent = text(language.words);
   }
 
   function describe(error) {
     return (error && (error.message || error.name)) || String(error);
   }
 
-  // report.txt gives report-1251.txt, report.866 gives report.1251, README gives README-1251.
-  function convertedName(name) {
-    var dot = name.lastIndexOf('.');
-    if (dot <= 0) return name + '-1251';
-    var base = name.slice(0, dot);
-    var extension = name.slice(dot);
-    return extension === '.866' ? base + '.1251' : base + '-1251' + extension;
+  function showPageMessage(text) {
+    show(pageMessage, text);
+    pageMessage.hidden = false;
   }
 
-  function sizeText(size) {
-    return size === 1 ? '1 byte' : size + ' bytes';
+  function announce(text) {
+    show(announcer, text);
   }
 
-  function element(tag, className, text) {
-    var made = document.createElement(tag);
+  language.follow((words) => {
+    document.documentElement.lang = language.code;
+    for (const element of document.querySelectorAll('[data-word]')) element.textContent = words[element.dataset.word];
+    for (const element of document.querySelectorAll('[data-word-label]'))
+      element.setAttribute('aria-label', words[element.dataset.wordLabel]);
+    for (const [element, text] of texts) element.textContent = text(words);
+    for (const row of rows) row.renderLabels();
+  });
+  byId('switch-language').addEventListener('click', () => language.choose(language.other()));
+
+  translationReady.catch((error) => showPageMessage((words) => words.cannotRun(describe(error))));
+
+  storeReady.then((store) => {
+    saveIntoFolder.hidden = !store.canChooseFolder;
+  });
+  saveIntoFolder.addEventListener('click', async () => {
+    const store = await storeReady;
+    try {
+      const folder = await store.chooseFolder();
+      show(savingInto, (words) => words.savingInto(folder));
+      savingInto.hidden = false;
+    } catch {
+      // the user closed the picker
+    }
+  });
+
+  function element(tag, className) {
+    const made = document.createElement(tag);
     if (className) made.className = className;
-    if (text !== undefined) made.textContent = text;
     return made;
   }
 
-  function addRow(name) {
-    var row = { item: element('li', 'result'), cancelled: false };
-    row.item.appendChild(element('span', 'file-name', name));
-    row.progress = element('progress');
-    row.progress.max = 1;
-    row.progress.value = 0;
-    row.progress.setAttribute('aria-label', 'Converting ' + name);
-    row.item.appendChild(row.progress);
-    row.status = element('span', 'status', 'Waiting');
-    row.item.appendChild(row.status);
-    row.cancel = element('button', 'cancel', 'Cancel');
-    row.cancel.type = 'button';
-    row.cancel.setAttribute('aria-label', 'Cancel ' + name);
-    row.cancel.addEventListener('click', function () {
-      row.cancelled = true;
-      row.cancel.disabled = true;
-    });
-    row.item.appendChild(row.cancel);
-    results.appendChild(row.item);
-    return row;
-  }
+  // One file's line in the list: its name, progress, state, and at the end its result.
+  class Row {
+    constructor(path) {
+      this.path = path;
+      this.cancelled = false;
+      this.state = 'converting';
+      this.item = element('li', 'result');
+      const name = element('span', 'file-name');
+      name.textContent = path;
+      this.item.append(name);
+      this.progress = element('progress');
+      this.progress.max = 1;
+      this.progress.value = 0;
+      this.status = element('span', 'status');
+      this.cancel = element('button', 'cancel');
+      this.cancel.type = 'button';
+      this.cancel.addEventListener('click', () => {
+        this.cancelled = true;
+        this.cancel.disabled = true;
+      });
+      this.item.append(this.progress, this.status, this.cancel);
+      results.append(this.item);
+      resultsSection.hidden = false;
+      rows.push(this);
+      this.renderLabels();
+    }
 
-  function fail(row, text) {
-    row.item.classList.add('failed');
-    row.status.textContent = text;
-    row.cancel.remove();
+    renderLabels() {
+      const words = language.words;
+      const label = { converting: words.progressConverting, finished: words.progressFinished,
+                      stopped: words.progressStopped }[this.state];
+      this.progress.setAttribute('aria-label', label(this.path));
+      this.cancel.textContent = words.cancel;
+      this.cancel.setAttribute('aria-label', words.cancelLabel(this.path));
+    }
+
+    say(text) {
+      show(this.status, text);
+    }
+
+    note(text) {
+      const note = element('p', 'note');
+      show(note, text);
+      this.item.insertBefore(note, this.cancel.nextSibling);
+    }
+
+    fail(text) {
+      this.item.classList.add('failed');
+      this.state = 'stopped';
+      this.renderLabels();
+      this.say(text);
+      this.cancel.remove();
+      announce((words) => words.announceFailed(this.path));
+    }
+
+    finish() {
+      this.item.classList.add('done');
+      this.state = 'finished';
+      this.progress.value = this.progress.max;
+      this.renderLabels();
+      this.cancel.remove();
+      announce((words) => words.announceConverted(this.path));
+    }
   }
 
   function readSlice(file, offset) {
-    var reading = file.slice(offset, offset + sliceSize).arrayBuffer().then(function (buffer) {
-      return new Uint8Array(buffer);
-    });
-    reading.catch(function () {}); // a read left behind by a cancel may fail unheard
+    const reading = file.slice(offset, offset + sliceSize).arrayBuffer().then((buffer) => new Uint8Array(buffer));
+    reading.catch(() => {}); // a read left behind by a cancel may fail unheard
     return reading;
   }
 
-  function addFile(file) {
-    var row = addRow(file.name);
+  // path: where the file sits in what was chosen, '/' between its folders.
+  function addFile(file, path) {
+    const row = new Row(path);
     // Taken now, the size is the file's as chosen; a read finds out if it changes meanwhile.
-    row.status.textContent = 'Waiting, ' + sizeText(file.size);
-    queue = queue.then(function () {
-      return convert(file, row);
-    });
+    const size = file.size;
+    row.say((words) => words.waiting(language.size(size)));
+    queue = queue.then(() => convert(file, size, row));
   }
 
-  function addFolder(name) {
-    var row = addRow(name);
-    row.progress.remove();
-    fail(row, 'Is a folder: choose or drop the files inside it.');
+  function addUnreadable(path, error) {
+    new Row(path).fail((words) => words.unreadable(describe(error)));
   }
 
-  async function convert(file, row) {
-    var translation;
+  async function convert(file, size, row) {
+    let translation;
     try {
       translation = await translationReady;
-    } catch (error) {
-      fail(row, 'Not converted: the converter cannot run in this browser.');
+    } catch {
+      row.fail((words) => words.notConverted);
       return;
     }
-    row.status.textContent = 'Converting';
-    row.progress.max = Math.max(file.size, 1);
+    const store = await storeReady;
+    if (!store.onDisk && size >= largeInMemory) row.note((words) => words.largeInMemory);
+    const name = names.nameFor(row.path);
+    let result;
+    try {
+      result = await store.create(name);
+    } catch (error) {
+      row.fail((words) => words.notKept(describe(error)));
+      return;
+    }
+    row.say((words) => words.converting);
+    row.progress.max = Math.max(size, 1);
+    let first = null;
+    let kind = null;
     // The next slice is read while this one is translated: of the input, only those two are
     // held at a time.
-    var pieces = [];
-    var first = null;
-    var reading = file.size > 0 ? readSlice(file, 0) : null;
-    for (var offset = 0; offset < file.size; offset += sliceSize) {
-      var slice;
+    let reading = size > 0 ? readSlice(file, 0) : null;
+    for (let offset = 0; offset < size; offset += sliceSize) {
+      let slice;
       try {
         slice = await reading;
       } catch (error) {
-        fail(row, 'Could not be read: ' + describe(error));
+        await result.abandon();
+        row.fail((words) => words.unreadable(describe(error)));
         return;
       }
       if (row.cancelled) {
-        fail(row, 'Cancelled.');
+        await result.abandon();
+        row.fail((words) => words.cancelled);
         return;
       }
-      if (offset + sliceSize < file.size) reading = readSlice(file, offset + sliceSize);
+      if (offset + sliceSize < size) reading = readSlice(file, offset + sliceSize);
+      if (offset === 0) kind = textKind(slice);
       // The slice goes through the module's block, and comes back out, a block at a time.
-      for (var start = 0; start < slice.length; start += translation.blockSize) {
-        var count = Math.min(translation.blockSize, slice.length - start);
-        var block = translation.block();
+      for (let start = 0; start < slice.length; start += translation.blockSize) {
+        const count = Math.min(translation.blockSize, slice.length - start);
+        const block = translation.block();
         block.set(slice.subarray(start, start + count));
         translation.translate(0, count);
         slice.set(block.subarray(0, count), start);
       }
-      if (!first) first = slice.slice(0, previewLength);
-      pieces.push(slice);
+      first ??= slice.slice(0, previewLength);
+      try {
+        await result.write(slice);
+      } catch (error) {
+        await result.abandon();
+        row.fail((words) => words.notKept(describe(error)));
+        return;
+      }
       row.progress.value = offset + slice.length;
     }
-    row.progress.value = row.progress.max;
-    finish(file, row, new Blob(pieces, { type: 'text/plain' }), first);
+    let kept;
+    try {
+      kept = await readableOrThrow(await result.finish());
+    } catch (error) {
+      await result.abandon();
+      row.fail((words) => words.notKept(describe(error)));
+      return;
+    }
+    offer(row, name, kept, first, kind, store);
   }
 
-  function finish(file, row, blob, first) {
-    var name = convertedName(file.name);
-    row.cancel.remove();
-    row.item.classList.add('done');
-    row.status.textContent = 'Converted, ' + sizeText(blob.size);
-    var link = element('a', 'download', 'Download ' + name);
-    link.href = URL.createObjectURL(blob);
-    link.download = name;
-    row.item.appendChild(link);
-    if (first && first.length > 0) {
-      var preview = element('pre', 'preview');
-      preview.textContent = new TextDecoder('windows-1251').decode(first);
-      preview.setAttribute('aria-label', 'Start of ' + name);
-      preview.tabIndex = 0; // so that a wide table can be scrolled from the keyboard
-      row.item.appendChild(preview);
+  function offer(row, name, kept, first, kind, store) {
+    const fileName = name.split('/').pop();
+    const size = kept.size;
+    if (store.savesIntoFolder) row.say((words) => words.saved(name, language.size(size)));
+    else if (size === 0) row.say((words) => words.convertedEmpty);
+    else row.say((words) => words.converted(language.size(size)));
+    if (kind) {
+      const warning = element('p', 'warning');
+      show(warning, (words) => words.warnings[kind]);
+      row.item.append(warning);
     }
-    converted.push({ name: name, blob: blob });
-    if (allAsZip) URL.revokeObjectURL(allAsZip);
-    allAsZip = null;
+    row.finish();
+    if (!store.savesIntoFolder) {
+      const link = element('a', 'download');
+      show(link, (words) => words.download(fileName));
+      link.href = URL.createObjectURL(kept);
+      link.download = fileName;
+      row.item.append(link);
+    }
+    if (first && first.length > 0) {
+      const preview = element('pre', 'preview');
+      preview.textContent = new TextDecoder('windows-1251').decode(first);
+      preview.tabIndex = 0; // so that a wide table can be scrolled from the keyboard
+      row.item.append(preview);
+      language.follow((words) => preview.setAttribute('aria-label', words.previewLabel(fileName)));
+    }
+    converted.push({ name, file: kept });
+    if (zipAddress) URL.revokeObjectURL(zipAddress);
+    zipAddress = null;
+    downloadAll.removeAttribute('download');
     downloadAllLine.hidden = converted.length < 2;
   }
 
   // The zip is written when asked for, from the converted files as they stand.
-  downloadAll.addEventListener('click', async function (event) {
-    if (allAsZip) return; // the link already points at it
+  downloadAll.addEventListener('click', async (event) => {
+    if (zipAddress) return; // the link already points at it
     event.preventDefault();
-    var zip = await makeZip(converted);
-    allAsZip = URL.createObjectURL(zip);
-    downloadAll.href = allAsZip;
-    downloadAll.click();
+    zipMessage.hidden = true;
+    const store = await storeReady;
+    try {
+      const name = store.savesIntoFolder ? names.nameFor('converted.zip') : zipName;
+      const result = await store.create(name);
+      try {
+        await writeZip(converted, result);
+        const kept = await readableOrThrow(await result.finish());
+        if (store.savesIntoFolder) {
+          show(zipMessage, (words) => words.savedAll(name));
+          zipMessage.hidden = false;
+          return;
+        }
+        zipAddress = URL.createObjectURL(kept);
+      } catch (error) {
+        await result.abandon();
+        throw error;
+      }
+      downloadAll.href = zipAddress;
+      downloadAll.download = zipName;
+      downloadAll.click();
+    } catch (error) {
+      show(zipMessage, (words) => words.zipFailed(describe(error)));
+      zipMessage.hidden = false;
+    }
   });
 
-  chooser.addEventListener('change', function () {
-    Array.prototype.forEach.call(chooser.files, addFile);
+  function addChosen(files) {
+    const sorted = [...files].sort((a, b) => (a.webkitRelativePath || a.name).localeCompare(b.webkitRelativePath || b.name));
+    for (const file of sorted) addFile(file, file.webkitRelativePath || file.name);
+  }
+
+  chooser.addEventListener('change', () => {
+    addChosen(chooser.files);
     chooser.value = '';
   });
+  folderChooser.addEventListener('change', () => {
+    addChosen(folderChooser.files);
+    folderChooser.value = '';
+  });
+
+  // A dropped folder, through its handle (which Chromium gives from file:// too) or, where the
+  // browser has none, through its entry: every file of the tree, in the order of their paths.
+  async function filesOfHandle(handle, path, found) {
+    if (handle.kind === 'file') {
+      try {
+        found.push({ path, file: await handle.getFile() });
+      } catch (error) {
+        found.push({ path, error });
+      }
+      return;
+    }
+    const children = [];
+    for await (const child of handle.values()) children.push(child);
+    for (const child of children) await filesOfHandle(child, `${path}/${child.name}`, found);
+  }
+
+  async function filesOfEntry(entry, path, found) {
+    if (entry.isFile) {
+      try {
+        found.push({ path, file: await new Promise((resolve, reject) => entry.file(resolve, reject)) });
+      } catch (error) {
+        found.push({ path, error });
+      }
+      return;
+    }
+    const reader = entry.createReader();
+    for (;;) {
+      const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+      if (batch.length === 0) break;
+      for (const child of batch) await filesOfEntry(child, `${path}/${child.name}`, found);
+    }
+  }
 
   // A file dropped beside the zone would otherwise be opened by the browser in place of the page.
-  ['dragover', 'drop'].forEach(function (type) {
-    window.addEventListener(type, function (event) {
-      event.preventDefault();
-    });
-  });
-  dropZone.addEventListener('dragover', function () {
-    dropZone.classList.add('dragging');
-  });
-  dropZone.addEventListener('dragleave', function () {
+  for (const type of ['dragover', 'drop']) addEventListener(type, (event) => event.preventDefault());
+  dropZone.addEventListener('dragover', () => dropZone.classList.add('dragging'));
+  dropZone.addEventListener('dragleave', () => dropZone.classList.remove('dragging'));
+  dropZone.addEventListener('drop', (event) => {
     dropZone.classList.remove('dragging');
-  });
-  dropZone.addEventListener('drop', function (event) {
-    dropZone.classList.remove('dragging');
-    var items = event.dataTransfer.items;
-    for (var i = 0; items && i < items.length; ++i) {
-      if (items[i].kind !== 'file') continue;
-      var entry = items[i].webkitGetAsEntry ? items[i].webkitGetAsEntry() : null;
-      var file = items[i].getAsFile();
-      if (entry && entry.isDirectory) addFolder(entry.name);
-      else if (file) addFile(file);
-    }
+    // Everything is asked of the items now: they are emptied when this handler returns.
+    const items = [...event.dataTransfer.items].filter((item) => item.kind === 'file').map((item) => ({
+      handle: item.getAsFileSystemHandle ? item.getAsFileSystemHandle().catch(() => null) : Promise.resolve(null),
+      entry: item.webkitGetAsEntry ? item.webkitGetAsEntry() : null,
+      file: item.getAsFile(),
+    }));
+    (async () => {
+      for (const item of items) {
+        const handle = await item.handle;
+        const found = [];
+        try {
+          if (handle) await filesOfHandle(handle, handle.name, found);
+          else if (item.entry?.isDirectory) await filesOfEntry(item.entry, item.entry.name, found);
+          else if (item.file) found.push({ path: item.file.name, file: item.file });
+        } catch (error) {
+          found.push({ path: handle?.name ?? item.entry?.name ?? item.file?.name ?? '?', error });
+        }
+        found.sort((a, b) => a.path.localeCompare(b.path));
+        for (const { path, file, error } of found) {
+          if (file) addFile(file, path);
+          else addUnreadable(path, error);
+        }
+      }
+    })();
   });
 })();

@@ -1,79 +1,123 @@
-// A .zip of files stored as they are (text this small gains little from deflate, and storing
-// needs no library): each file's local header and bytes, then the central directory.
+// A .zip of files stored as they are (text gains little from deflate here, and storing needs no
+// library), written member by member into a sink, so that a disk-backed sink never holds the
+// archive in memory. Entries are marked as made on Unix, so that every unzip reads their UTF-8
+// names as UTF-8, and past 4 GiB they carry the Zip64 fields.
 'use strict';
 
-var crcTable = (function () {
-  var table = new Uint32Array(256);
-  for (var n = 0; n < 256; ++n) {
-    var c = n;
-    for (var k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+const crcTable = (() => {
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; ++n) {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
     table[n] = c >>> 0;
   }
   return table;
 })();
 
-async function crc32Of(blob) {
-  var crc = 0xffffffff;
-  var step = 1 << 22;
-  for (var offset = 0; offset < blob.size; offset += step) {
-    var bytes = new Uint8Array(await blob.slice(offset, offset + step).arrayBuffer());
-    for (var i = 0; i < bytes.length; ++i) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+// Read a piece at a time, so that a file on disk stays there.
+async function crc32Of(file) {
+  let crc = 0xffffffff;
+  const step = 4 << 20;
+  for (let offset = 0; offset < file.size; offset += step) {
+    const bytes = new Uint8Array(await file.slice(offset, offset + step).arrayBuffer());
+    for (let i = 0; i < bytes.length; ++i) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
   }
   return (crc ^ 0xffffffff) >>> 0;
 }
 
-// entries: [{name, blob}]; names are stored as UTF-8. Files and the whole archive must stay
-// under 4 GiB, as in any zip without its 64-bit extension.
-async function makeZip(entries) {
-  var parts = [];
-  var directory = [];
-  var offset = 0;
-  var now = new Date();
-  var time = (now.getHours() << 11) | (now.getMinutes() << 5) | (now.getSeconds() >> 1);
-  var date = ((now.getFullYear() - 1980) << 9) | ((now.getMonth() + 1) << 5) | now.getDate();
-  // The fields a member's local header and its directory entry share, from at onwards.
-  function writeSharedFields(header, at, crc, size, nameLength) {
-    header.setUint16(at, 20, true); // version needed: 2.0
-    header.setUint16(at + 2, 0x0800, true); // the name is UTF-8
-    header.setUint16(at + 4, 0, true); // stored
-    header.setUint16(at + 6, time, true);
-    header.setUint16(at + 8, date, true);
-    header.setUint32(at + 10, crc, true);
-    header.setUint32(at + 14, size, true); // compressed
-    header.setUint32(at + 18, size, true);
-    header.setUint16(at + 22, nameLength, true);
-  }
-  var used = new Set();
-  for (var index = 0; index < entries.length; ++index) {
-    var entry = entries[index];
-    var name = entry.name;
-    // Two files of one name would overwrite each other when unpacked.
-    for (var copy = 2; used.has(name); ++copy) name = entry.name.replace(/(\.[^.]*)?$/, '-' + copy + '$1');
-    used.add(name);
-    var nameBytes = new TextEncoder().encode(name);
-    var crc = await crc32Of(entry.blob);
-    var size = entry.blob.size;
-    var local = new DataView(new ArrayBuffer(30));
-    local.setUint32(0, 0x04034b50, true);
-    writeSharedFields(local, 4, crc, size, nameBytes.length);
-    parts.push(local, nameBytes, entry.blob);
+const zip32Limit = 0xffffffff;
 
-    var central = new DataView(new ArrayBuffer(46));
+// The zip format's time stamps are local dates from 1980 in two-second steps.
+function dosTime(when) {
+  return (when.getHours() << 11) | (when.getMinutes() << 5) | (when.getSeconds() >> 1);
+}
+
+function dosDate(when) {
+  return ((when.getFullYear() - 1980) << 9) | ((when.getMonth() + 1) << 5) | when.getDate();
+}
+
+// The Zip64 extra field: each value that does not fit its 32-bit field, in the order the format
+// gives (size, compressed size, offset).
+function zip64Extra(values) {
+  if (values.length === 0) return new Uint8Array(0);
+  const extra = new DataView(new ArrayBuffer(4 + 8 * values.length));
+  extra.setUint16(0, 0x0001, true);
+  extra.setUint16(2, 8 * values.length, true);
+  values.forEach((value, index) => extra.setBigUint64(4 + 8 * index, BigInt(value), true));
+  return new Uint8Array(extra.buffer);
+}
+
+// entries: [{name, file}], file a Blob of the member's bytes, name its path with '/' between
+// folders. sink: {write(Uint8Array or Blob)}, awaited for each part.
+async function writeZip(entries, sink) {
+  const when = new Date();
+  const utf8 = new TextEncoder();
+  const directory = [];
+  let offset = 0;
+  for (const entry of entries) {
+    const name = utf8.encode(entry.name);
+    const size = entry.file.size;
+    const crc = await crc32Of(entry.file);
+    const large = size >= zip32Limit;
+    const needed = large || offset >= zip32Limit ? 45 : 20; // 4.5 brought Zip64
+    const shared = (header, at) => {
+      header.setUint16(at, needed, true);
+      header.setUint16(at + 2, 0x0800, true); // the name is UTF-8
+      header.setUint16(at + 4, 0, true); // stored
+      header.setUint16(at + 6, dosTime(when), true);
+      header.setUint16(at + 8, dosDate(when), true);
+      header.setUint32(at + 10, crc, true);
+      header.setUint32(at + 14, large ? zip32Limit : size, true); // compressed
+      header.setUint32(at + 18, large ? zip32Limit : size, true);
+      header.setUint16(at + 22, name.length, true);
+    };
+    const localExtra = zip64Extra(large ? [size, size] : []);
+    const local = new DataView(new ArrayBuffer(30));
+    local.setUint32(0, 0x04034b50, true);
+    shared(local, 4);
+    local.setUint16(28, localExtra.length, true);
+    await sink.write(new Uint8Array(local.buffer));
+    await sink.write(name);
+    await sink.write(localExtra);
+    await sink.write(entry.file);
+
+    const centralExtra = zip64Extra([...(large ? [size, size] : []), ...(offset >= zip32Limit ? [offset] : [])]);
+    const central = new DataView(new ArrayBuffer(46));
     central.setUint32(0, 0x02014b50, true);
-    central.setUint16(4, 20, true); // made by: 2.0
-    writeSharedFields(central, 6, crc, size, nameBytes.length);
-    central.setUint32(42, offset, true);
-    directory.push(central, nameBytes);
-    offset += 30 + nameBytes.length + size;
+    central.setUint16(4, (3 << 8) | 45, true); // made by: Unix, 4.5
+    shared(central, 6);
+    central.setUint16(30, centralExtra.length, true);
+    central.setUint32(38, (0o100644 << 16) >>> 0, true); // a regular file, rw-r--r--
+    central.setUint32(42, Math.min(offset, zip32Limit), true);
+    directory.push(new Uint8Array(central.buffer), name, centralExtra);
+    offset += 30 + name.length + localExtra.length + size;
   }
-  var directorySize = directory.reduce(function (sum, part) {
-    return sum + part.byteLength;
-  }, 0);
-  var end = new DataView(new ArrayBuffer(22));
+  const directorySize = directory.reduce((sum, part) => sum + part.length, 0);
+  for (const part of directory) await sink.write(part);
+  const directoryOffset = offset;
+  const count = entries.length;
+  if (count >= 0xffff || directorySize >= zip32Limit || directoryOffset >= zip32Limit) {
+    const record = new DataView(new ArrayBuffer(56));
+    record.setUint32(0, 0x06064b50, true);
+    record.setBigUint64(4, 44n, true); // the size of the rest of this record
+    record.setUint16(12, (3 << 8) | 45, true);
+    record.setUint16(14, 45, true);
+    record.setBigUint64(24, BigInt(count), true);
+    record.setBigUint64(32, BigInt(count), true);
+    record.setBigUint64(40, BigInt(directorySize), true);
+    record.setBigUint64(48, BigInt(directoryOffset), true);
+    const locator = new DataView(new ArrayBuffer(20));
+    locator.setUint32(0, 0x07064b50, true);
+    locator.setBigUint64(8, BigInt(directoryOffset + directorySize), true);
+    locator.setUint32(16, 1, true); // one disk in all
+    await sink.write(new Uint8Array(record.buffer));
+    await sink.write(new Uint8Array(locator.buffer));
+  }
+  const end = new DataView(new ArrayBuffer(22));
   end.setUint32(0, 0x06054b50, true);
-  end.setUint16(8, entries.length, true);
-  end.setUint16(10, entries.length, true);
-  end.setUint32(12, directorySize, true);
-  end.setUint32(16, offset, true);
-  return new Blob(parts.concat(directory, [end]), { type: 'application/zip' });
+  end.setUint16(8, Math.min(count, 0xffff), true);
+  end.setUint16(10, Math.min(count, 0xffff), true);
+  end.setUint32(12, Math.min(directorySize, zip32Limit), true);
+  end.setUint32(16, Math.min(directoryOffset, zip32Limit), true);
+  await sink.write(new Uint8Array(end.buffer));
 }

@@ -1,0 +1,61 @@
+// Every word the page shows, in English.
+'use strict';
+
+const englishWords = {
+  title: 'cp866to1251: DOS Cyrillic files to Windows-1251',
+  heading: 'DOS Cyrillic files to Windows-1251',
+  intro: 'Converts text saved in the DOS Cyrillic code page (IBM 866) to Windows-1251, byte for ' +
+    'byte, on this computer: the files are not uploaded anywhere, and the page works offline.',
+  switchLanguage: 'По-русски',
+  switchLanguageLabel: 'Показать страницу по-русски',
+  chooseFiles: 'Choose DOS files to convert',
+  chooseFolder: 'Or a whole folder',
+  dropHint: 'or drop files or folders here.',
+  saveIntoFolder: 'Save into a folder…',
+  savingInto: (folder) => `Results are saved into the folder “${folder}”.`,
+  resultsHeading: 'Converted files',
+  downloadAll: 'Download all as a .zip',
+  savingAll: 'Saving all as a .zip…',
+  savedAll: (name) => `Saved all as ${name}.`,
+  zipFailed: (reason) => `The .zip could not be made: ${reason}. Download the files one by one instead.`,
+  cannotRun: (reason) => `This browser cannot run the converter: ${reason}`,
+  waiting: (size) => `Waiting, ${size}`,
+  converting: 'Converting',
+  converted: (size) => `Converted, ${size}`,
+  convertedEmpty: 'Converted: the file is empty, and so is the result.',
+  saved: (name, size) => `Saved as ${name}, ${size}`,
+  cancelled: 'Cancelled.',
+  notConverted: 'Not converted: the converter cannot run in this browser.',
+  unreadable: (reason) => `Could not be read: ${reason}`,
+  notKept: (reason) => `Converted, but the result could not be kept (${reason}). Choose “Save into a ` +
+    'folder” or open the page from a web server, which keep results on disk, or convert smaller files.',
+  largeInMemory: 'This file is large, and this browser keeps results in memory when the page is opened ' +
+    'from a folder. If it fails, choose “Save into a folder” or open the page from a web server.',
+  cancel: 'Cancel',
+  cancelLabel: (name) => `Cancel ${name}`,
+  progressConverting: (name) => `Converting ${name}`,
+  progressFinished: (name) => `${name} is finished`,
+  progressStopped: (name) => `${name} stopped`,
+  download: (name) => `Download ${name}`,
+  previewLabel: (name) => `Start of ${name}`,
+  announceConverted: (name) => `${name}: converted`,
+  announceFailed: (name) => `${name}: not converted`,
+  warnings: {
+    binary: 'This does not look like text at all (it holds zero bytes or starts as a picture, ' +
+      'an archive or a document would); the result is likely useless.',
+    'utf-8': 'This looks like UTF-8 text, not DOS text; converting it garbles its letters. Use the ' +
+      'original file instead.',
+    'windows-1251': 'This looks like text already in Windows-1251; converting it again garbles its ' +
+      'letters. Keep the original file.',
+  },
+  sizes: { bytes: (count) => (count === 1 ? '1 byte' : `${count} bytes`), KB: 'KB', MB: 'MB', GB: 'GB' },
+  mappingHeading: 'What changes',
+  mappingLetters: 'Letters А–Я, а–я, Ё and ё move to their Windows-1251 places.',
+  mappingBoxes: 'Box-drawing lines become | and _, so a table keeps its columns; corners, shades and ' +
+    'blocks become blanks.',
+  mappingSymbols: 'Є є Ї ї Ў ў ° ∙ · √ № ¤ ■ and the no-break space (0xF2–0xFF) become blanks.',
+  mappingRest: 'ASCII, line ends (CR LF stays CR LF) and every other byte stay as they are.',
+  naming: 'A converted file keeps its name with -1251 before the extension (report.txt gives ' +
+    'report-1251.txt); a name ending in .866 ends in .1251 instead. Characters Windows does not allow ' +
+    'in a name become _, and a folder keeps its folders.',
+};
