@@ -1,16 +1,18 @@
 // The one rule that names a converted file, a path component at a time, for the single download,
 // the zip's member and a file saved into a folder alike: what Windows or a browser would refuse
-// or rewrite is replaced, each component stays within 255 bytes, and no two results of one
+// or rewrite is replaced, each component stays within 250 bytes, and no two results of one
 // conversion share a name, whatever their case.
 'use strict';
 
-const nameLimit = 255; // bytes of UTF-8, as most file systems count them
+// Bytes of UTF-8: file systems take 255, but Firefox cuts a download's name to 250.
+const nameLimit = 250;
 const utf8 = new TextEncoder();
 
 // Windows refuses these as names whatever their extension; browsers drop leading dots.
 const reservedOnWindows = /^(con|prn|aux|nul|com[0-9¹²³]|lpt[0-9¹²³])$/i;
-// Windows gives these extensions to links and shell commands, which browsers rename.
-const shellExtensions = /^\.(lnk|local|url|scf)$/i;
+// Windows and Linux desktops give these extensions to links and shell commands, which browsers
+// rename.
+const shellExtensions = /^\.(lnk|local|url|scf|desktop)$/i;
 
 function byteLength(text) {
   return utf8.encode(text).length;
@@ -26,38 +28,41 @@ function cutToBytes(text, limit) {
   return kept;
 }
 
-function safeComponent(component) {
-  let safe = component
-    .replace(/[<>:"/\\|?*\u0000-\u001f\u007f]/g, '_')
-    .replace(/^\.+/, (dots) => '_'.repeat(dots.length))
+function withoutRefusedCharacters(component) {
+  const safe = component
+    .replace(/[<>:"/\\|?*%\u0000-\u001f\u007f]/g, '_') // Firefox takes % for an escape
+    .replace(/ {2,}/g, ' ') // Firefox makes one blank of several
+    .replace(/^[. ]+/, (start) => '_'.repeat(start.length))
     .replace(/[. ]+$/, (tail) => '_'.repeat(tail.length));
-  if (safe === '') safe = '_';
-  const dot = safe.indexOf('.');
-  if (reservedOnWindows.test(dot < 0 ? safe : safe.slice(0, dot))) safe = `_${safe}`;
-  return safe;
+  return safe === '' ? '_' : safe;
 }
 
-// Splits a safe name into the part that may be shortened and the part that must stay.
-function stemAndEnding(name, marker) {
+function withoutReservedName(component) {
+  const dot = component.indexOf('.');
+  return reservedOnWindows.test(dot < 0 ? component : component.slice(0, dot)) ? `_${component}` : component;
+}
+
+// Splits a safe name into the part that may be shortened and the part that must stay. copy,
+// when above 1, tells apart names that would otherwise be one.
+function stemAndEnding(name, copy) {
+  const number = copy > 1 ? `-${copy}` : '';
   const dot = name.lastIndexOf('.');
-  if (dot <= 0) return [name, marker];
-  const extension = name.slice(dot);
-  if (extension.toLowerCase() === '.866') return [name.slice(0, dot), '.1251'];
-  if (shellExtensions.test(extension)) return [name, marker];
-  return [name.slice(0, dot), marker + extension];
+  const extension = dot > 0 ? name.slice(dot) : '';
+  if (extension.toLowerCase() === '.866') return [name.slice(0, dot), `${number}.1251`];
+  if (extension === '' || shellExtensions.test(extension)) return [name, `-1251${number}`];
+  return [name.slice(0, dot), `-1251${number}${extension}`];
 }
 
-// report.txt gives report-1251.txt, report.866 gives report.1251, README gives README-1251;
-// copy, when above 1, tells apart names that would otherwise be one.
+// report.txt gives report-1251.txt, report.866 gives report.1251, README gives README-1251.
 function convertedComponent(name, copy = 1) {
-  const marker = copy > 1 ? `-1251-${copy}` : '-1251';
-  const [stem, ending] = stemAndEnding(safeComponent(name), marker);
-  return safeComponent(cutToBytes(stem, nameLimit - byteLength(ending)) + ending);
+  const [stem, ending] = stemAndEnding(withoutRefusedCharacters(name), copy);
+  // One byte is kept for the mark a reserved name takes.
+  return withoutReservedName(cutToBytes(stem, nameLimit - 1 - byteLength(ending)) + ending);
 }
 
 // A folder keeps its name, made safe and short enough.
 function folderComponent(name) {
-  return cutToBytes(safeComponent(name), nameLimit);
+  return withoutReservedName(cutToBytes(withoutRefusedCharacters(name), nameLimit - 1));
 }
 
 // Gives each result of one conversion its name: folders kept, unique ignoring case.

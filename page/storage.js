@@ -38,7 +38,10 @@ class DiskResult {
 
   async finish() {
     await this.writable.close();
-    return (await this.folder.getFileHandle(this.name)).getFile();
+    const file = await (await this.folder.getFileHandle(this.name)).getFile();
+    // Typed as bytes, or a browser that sniffs text gives a name without an extension one of its
+    // own. The Blob refers to the file on disk; it copies nothing.
+    return new Blob([file], { type: 'application/octet-stream' });
   }
 
   async abandon() {
@@ -60,21 +63,35 @@ class ResultStore {
     this.counter = 0;
   }
 
-  // Finds the origin-private file system, and empties what an earlier visit left there.
+  // Takes a folder of its own in the origin-private file system, held by a lock for as long as
+  // the page is open, and removes the folders of pages that are gone (their locks are free).
   async open() {
     try {
       const root = await navigator.storage.getDirectory();
-      await root.removeEntry(scratchFolderName, { recursive: true }).catch(() => {});
-      const scratch = await root.getDirectoryHandle(scratchFolderName, { create: true });
+      const results = await root.getDirectoryHandle(scratchFolderName, { create: true });
+      const own = `${Date.now()}-${Math.random().toString(36).slice(2)}`;
+      if (navigator.locks) {
+        await new Promise((held) => navigator.locks.request(`${scratchFolderName}/${own}`, () => {
+          held();
+          return new Promise(() => {}); // released with the page
+        }));
+        for await (const name of results.keys()) {
+          if (name === own) continue;
+          await navigator.locks.request(`${scratchFolderName}/${name}`, { ifAvailable: true }, async (lock) => {
+            if (lock) await results.removeEntry(name, { recursive: true }).catch(() => {});
+          });
+        }
+      }
+      const scratch = await results.getDirectoryHandle(own, { create: true });
       const probe = await scratch.getFileHandle('probe', { create: true });
       const writable = await probe.createWritable();
       await writable.close();
       await scratch.removeEntry('probe');
       this.scratch = scratch;
+      addEventListener('pagehide', () => results.removeEntry(own, { recursive: true }).catch(() => {}));
     } catch {
       this.scratch = null; // Chromium from file://, or a browser without it
     }
-    addEventListener('pagehide', () => this.forget());
     return this;
   }
 
@@ -111,14 +128,5 @@ class ResultStore {
 
   get savesIntoFolder() {
     return this.chosen !== null;
-  }
-
-  // The scratch files go with the page; nothing in them is the user's only copy.
-  forget() {
-    if (!this.scratch) return;
-    navigator.storage
-      .getDirectory()
-      .then((root) => root.removeEntry(scratchFolderName, { recursive: true }))
-      .catch(() => {});
   }
 }

@@ -325,21 +325,51 @@ FAULTS = [
           preset="page"),
     Fault("a cancel not heard", "page/page.js", "      if (row.cancelled) {", "      if (false) {", preset="page"),
     Fault("the last slice's bytes past a block left untranslated", "page/page.js",
-          "var count = Math.min(translation.blockSize, slice.length - start);",
-          "var count = Math.min(translation.blockSize, slice.length - start - 1);", preset="page"),
+          "const count = Math.min(translation.blockSize, slice.length - start);",
+          "const count = Math.min(translation.blockSize, slice.length - start - 1);", preset="page"),
     Fault("the progress bar not moved", "page/page.js", "      row.progress.value = offset + slice.length;\n", "", preset="page"),
     Fault("an unreadable file shown as converted", "page/page.js",
-          "        fail(row, 'Could not be read: ' + describe(error));\n        return;",
+          "        await result.abandon();\n        row.fail((words) => words.unreadable(describe(error)));\n        return;",
           "        slice = new Uint8Array(0);", preset="page"),
-    Fault("a name ending in .866 not given .1251", "page/page.js",
-          "return extension === '.866' ? base + '.1251' : base + '-1251' + extension;",
-          "return base + '-1251' + extension;", preset="page"),
     Fault("the preview decoded as another code page", "page/page.js",
           "new TextDecoder('windows-1251')", "new TextDecoder('ibm866')", preset="page"),
+    Fault("a finished bar still labelled as converting", "page/page.js",
+          "finished: words.progressFinished,", "finished: words.progressConverting,", preset="page"),
+    Fault("the results list read out as it changes", "page/index.html",
+          '<ul id="results" class="results">', '<ul id="results" class="results" aria-live="polite">', preset="page"),
+    Fault("a name ending in .866 not given .1251", "page/names.js",
+          "  if (extension.toLowerCase() === '.866') return [name.slice(0, dot), `${number}.1251`];\n", "",
+          preset="page"),
+    Fault("names unique only in their exact case", "page/names.js",
+          "if (this.taken.has(named.toLowerCase())) continue;", "if (this.taken.has(named)) continue;", preset="page"),
+    Fault("a name Windows reserves kept", "page/names.js",
+          "? `_${component}` : component;", "? component : component;", preset="page"),
+    Fault("a long name not shortened enough", "page/names.js",
+          "cutToBytes(stem, nameLimit - 1 - byteLength(ending))", "cutToBytes(stem, nameLimit + 4 - byteLength(ending))",
+          preset="page"),
+    Fault("a double quote kept in a name", "page/names.js", '.replace(/[<>:"/', ".replace(/[<>:/", preset="page"),
+    Fault("a result on disk typed by the browser's guess", "page/storage.js",
+          "return new Blob([file], { type: 'application/octet-stream' });", "return file;", preset="page"),
+    Fault("UTF-8 text not warned about", "page/text_kind.js",
+          "if (startsWith(start, [0xef, 0xbb, 0xbf]) || isMultiByteUtf8(start)) return 'utf-8';",
+          "if (startsWith(start, [0xef, 0xbb, 0xbf])) return 'utf-8';", preset="page"),
+    Fault("text already in Windows-1251 warned about only when long", "page/text_kind.js",
+          "windowsLateLetters >= 16 &&", "windowsLateLetters >= 160 &&", preset="page"),
+    Fault("zero bytes not taken for a binary file", "page/text_kind.js", " || start.includes(0)) return 'binary';",
+          ") return 'binary';", preset="page"),
+    Fault("the browser's languages not asked", "page/language.js",
+          "if (primary in pageLanguages) return primary;", "if (primary === 'xx') return primary;", preset="page"),
+    Fault("the chosen language not remembered", "page/language.js",
+          "      localStorage.setItem(languageKey, code);\n", "", preset="page"),
+    Fault("sizes in thousands", "page/language.js", "let value = count / 1024;", "let value = count / 1000;",
+          preset="page"),
     Fault("the .zip's checksums not finished", "page/zip.js",
           "return (crc ^ 0xffffffff) >>> 0;", "return crc >>> 0;", preset="page"),
     Fault("the .zip's directory at the wrong place", "page/zip.js",
-          "end.setUint32(16, offset, true);", "end.setUint32(16, offset + 1, true);", preset="page"),
+          "end.setUint32(16, Math.min(directoryOffset, zip32Limit), true);",
+          "end.setUint32(16, Math.min(directoryOffset + 1, zip32Limit), true);", preset="page"),
+    Fault("the .zip's entries made on MS-DOS", "page/zip.js",
+          "central.setUint16(4, (3 << 8) | 45, true);", "central.setUint16(4, 45, true);", preset="page"),
 ]
 
 # Where each preset builds; the aarch64 and Windows builds run their tests through an emulator,
@@ -347,6 +377,8 @@ FAULTS = [
 BUILD_FOLDERS = {"default": "build", "aarch64": "build-aarch64", "windows": "build-windows", "page": "build-page"}
 # Seconds a test may take, several times what the slowest takes on 2 cores.
 TEST_TIMEOUTS = {"default": 30, "aarch64": 120, "windows": 120, "page": 300}
+# The page's faults are run in one browser: the other would only double the time.
+TEST_EXCLUDES = {"page": "firefox"}
 
 
 def run(command, cwd, **options):
@@ -387,8 +419,8 @@ class Scratch:
 
     def test(self, preset):
         # A fault may make a case hang; it has failed long before the time is up.
-        return run(["ctest", "--test-dir", BUILD_FOLDERS[preset], "-LE", "long", "-j", str(self.jobs),
-                    "--stop-on-failure", "--timeout", str(TEST_TIMEOUTS[preset])], self.folder)
+        return run(["ctest", "--test-dir", BUILD_FOLDERS[preset], "-LE", "long", "-E", TEST_EXCLUDES.get(preset, "^$"),
+                    "-j", str(self.jobs), "--stop-on-failure", "--timeout", str(TEST_TIMEOUTS[preset])], self.folder)
 
 
 def main():

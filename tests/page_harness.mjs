@@ -1,14 +1,20 @@
-// What the page's test and its bench share: a static server for the built page on 127.0.0.1,
-// headless Chromium, and a watch on every request the page makes and every error it logs.
-import { createReadStream } from 'node:fs';
+// What the page's tests and its bench share: a static server for the built page on 127.0.0.1,
+// and the two browsers behind one small interface: headless Chromium through playwright-core,
+// and Firefox ESR through puppeteer-core over WebDriver BiDi. Each opened page records every
+// request it makes and every error it logs, and takes downloads as a user does, through the
+// browser.
+import { createReadStream, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { stat } from 'node:fs/promises';
 import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
+import puppeteer from 'puppeteer-core';
 
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
+const asRoot = process.getuid?.() === 0;
 
 // Serves the files of folder, and nothing outside it.
 export async function serve(folder) {
@@ -31,22 +37,202 @@ export function fileUrl(folder) {
   return pathToFileURL(join(folder, 'index.html')).href;
 }
 
-export async function launch() {
-  // As root (in CI), Chromium runs only without its sandbox.
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  return chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
-}
+const sleep = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
-// Opens url in a new page that records what it asks for and what goes wrong in it.
-export async function open(browser, url) {
-  const context = await browser.newContext({ acceptDownloads: true });
-  const page = await context.newPage();
-  const watched = { requests: [], errors: [] };
+function watch(page, watched) {
   page.on('request', (request) => watched.requests.push(request.url()));
   page.on('pageerror', (error) => watched.errors.push(String(error)));
   page.on('console', (message) => {
     if (message.type() === 'error') watched.errors.push(message.text());
   });
-  await page.goto(url);
-  return { page, context, watched };
+}
+
+class ChromiumPage {
+  constructor(page, watched) {
+    Object.assign(this, { page, watched });
+  }
+
+  evaluate(...arguments_) {
+    return this.page.evaluate(...arguments_);
+  }
+
+  setFiles(selector, paths) {
+    return this.page.setInputFiles(selector, paths);
+  }
+
+  reload() {
+    return this.page.reload();
+  }
+
+  waitFor(script, argument, timeout = 120000) {
+    return this.page.waitForFunction(script, argument, { timeout });
+  }
+
+  // Clicks what selector and index point at, and gives the download it starts.
+  async download(selector, index = 0, timeout = 120000) {
+    const [started] = await Promise.all([
+      this.page.waitForEvent('download', { timeout }),
+      this.page.locator(selector).nth(index).click(),
+    ]);
+    return { name: started.suggestedFilename(), path: await started.path() };
+  }
+
+  async close() {
+    await this.page.close();
+  }
+}
+
+class FirefoxPage {
+  constructor(page, downloads, watched) {
+    Object.assign(this, { page, downloads, watched });
+  }
+
+  evaluate(script, argument) {
+    return this.page.evaluate(script, argument);
+  }
+
+  async setFiles(selector, paths) {
+    await (await this.page.$(selector)).uploadFile(...paths);
+  }
+
+  reload() {
+    return this.page.reload();
+  }
+
+  waitFor(script, argument, timeout = 120000) {
+    return this.page.waitForFunction(script, { timeout, polling: 100 }, argument);
+  }
+
+  // Firefox saves into the download folder, under a name of its own for a second file of one
+  // name; the download is the file that appears and stops growing.
+  async download(selector, index = 0, timeout = 120000) {
+    // Emptied first, so that a name met before is not saved under another.
+    for (const name of readdirSync(this.downloads)) rmSync(join(this.downloads, name), { force: true });
+    const before = new Set();
+    await this.page.evaluate(([selector, index]) => document.querySelectorAll(selector)[index].click(), [selector, index]);
+    const deadline = Date.now() + timeout;
+    for (let last = -1; Date.now() < deadline; await sleep(200)) {
+      const present = readdirSync(this.downloads);
+      const added = present.filter((name) => !before.has(name) && !name.endsWith('.part'));
+      // Firefox writes into a .part file of a name of its own, beside an empty placeholder.
+      if (added.length === 1 && !present.some((name) => name.endsWith('.part'))) {
+        const path = join(this.downloads, added[0]);
+        const size = statSync(path).size;
+        if (size === last) return { name: added[0], path };
+        last = size;
+      }
+    }
+    throw new Error(`no download from ${selector} within ${timeout} ms`);
+  }
+
+  async close() {
+    await this.page.close();
+  }
+}
+
+// A browser that opens pages for one language; name is 'chromium' or 'firefox'. Each has a
+// profile of its own, as a user's browser does: in a private window's, a page's files live in
+// memory.
+export async function launch(name = 'chromium', language = 'en-US') {
+  if (name === 'chromium') {
+    const profile = mkdtempSync(join(tmpdir(), 'chromium-profile-'));
+    const context = await chromium.launchPersistentContext(profile, {
+      executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+      args: asRoot ? ['--no-sandbox'] : [], // as root (in CI), Chromium runs only without its sandbox
+      acceptDownloads: true,
+      locale: language,
+    });
+    return {
+      name,
+      async open(url) {
+        const page = await context.newPage();
+        const watched = { requests: [], errors: [] };
+        watch(page, watched);
+        await page.goto(url);
+        return new ChromiumPage(page, watched);
+      },
+      async close() {
+        await context.close();
+        rmSync(profile, { recursive: true, force: true });
+      },
+    };
+  }
+  const downloads = mkdtempSync(join(tmpdir(), 'firefox-downloads-'));
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+    headless: true,
+    extraPrefsFirefox: {
+      'intl.accept_languages': `${language}, ${language.split('-')[0]}`,
+      'browser.download.dir': downloads,
+      'browser.download.folderList': 2,
+      'browser.download.useDownloadDir': true,
+      'browser.download.always_ask_before_handling_new_types': false,
+      'browser.helperApps.neverAsk.saveToDisk': 'application/octet-stream,application/zip',
+    },
+  });
+  return {
+    name,
+    async open(url) {
+      const page = await browser.newPage();
+      const watched = { requests: [], errors: [] };
+      watch(page, watched);
+      await page.goto(url);
+      return new FirefoxPage(page, downloads, watched);
+    },
+    async close() {
+      await browser.close();
+      rmSync(downloads, { recursive: true, force: true });
+    },
+  };
+}
+
+export function readDownload(got) {
+  return readFileSync(got.path);
+}
+
+// The memory of every process this one started (the browsers and all of theirs): the sum of
+// their proportional set sizes, sampled every 100 ms until stop() gives the peak in bytes.
+export function sampleMemory() {
+  const children = new Map();
+  const descendants = () => {
+    children.clear();
+    for (const name of readdirSync('/proc')) {
+      if (!/^\d+$/.test(name)) continue;
+      try {
+        const parent = Number(readFileSync(`/proc/${name}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[1]);
+        if (!children.has(parent)) children.set(parent, []);
+        children.get(parent).push(Number(name));
+      } catch {
+        // gone meanwhile
+      }
+    }
+    const found = [];
+    const walk = (pid) => {
+      for (const child of children.get(pid) ?? []) {
+        found.push(child);
+        walk(child);
+      }
+    };
+    walk(process.pid);
+    return found;
+  };
+  const total = () => descendants().reduce((sum, pid) => {
+    try {
+      const pss = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+      return sum + (pss ? Number(pss[1]) * 1024 : 0);
+    } catch {
+      return sum;
+    }
+  }, 0);
+  let peak = total();
+  const timer = setInterval(() => {
+    peak = Math.max(peak, total());
+  }, 100);
+  return {
+    stop() {
+      clearInterval(timer);
+      return Math.max(peak, total());
+    },
+  };
 }

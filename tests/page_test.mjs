@@ -1,40 +1,38 @@
-// The page in headless Chromium, opened from 127.0.0.1 and from a folder (file://): files go in
-// through the file input and every download is checked byte for byte against the sample's
-// expected output or the charts. Writes a screenshot of the converted sample.
-// Usage: node page_test.mjs SITE_FOLDER EXAMPLES_FOLDER SCREENSHOT
+// The page in one browser, opened from 127.0.0.1 and from a folder (file://): files and folders
+// go in as a user gives them, and every download, taken through the browser, is checked byte for
+// byte against the sample's expected output or the charts, and by its name.
+// Usage: node page_test.mjs SITE_FOLDER EXAMPLES_FOLDER SCREENSHOT_FOLDER chromium|firefox
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, relative } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chartTable, randomBytes } from './code_page_charts.mjs';
-import { fileUrl, launch, open, serve } from './page_harness.mjs';
+import { chartTable } from './code_page_charts.mjs';
+import { encode, pageFixtures } from './page_fixtures.mjs';
+import { fileUrl, launch, readDownload, serve } from './page_harness.mjs';
 
-const [site, examples, screenshot] = process.argv.slice(2);
+const [site, examples, screenshots, browserName = 'chromium'] = process.argv.slice(2);
+const chromium = browserName === 'chromium';
 const table = chartTable();
 const convert = (bytes) => Buffer.from(bytes.map((byte) => table[byte]));
-const timeout = { timeout: 120000 };
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
 const work = mkdtempSync(join(tmpdir(), 'page-test-'));
-const files = {
-  'report.866': readFileSync(join(examples, 'report.866')),
-  'empty.txt': Buffer.alloc(0),
-  'big.866': Buffer.from(randomBytes(48 << 20, 7)), // many slices, so many progress steps
-};
-for (const [name, bytes] of Object.entries(files)) writeFileSync(join(work, name), bytes);
+const fixtures = pageFixtures(examples);
+for (const [name, bytes] of Object.entries(fixtures)) writeFileSync(join(work, name), bytes);
 const expected = {
   'report.1251': readFileSync(join(examples, 'report.1251')),
   'empty-1251.txt': Buffer.alloc(0),
-  'big.1251': convert(files['big.866']),
+  'big.1251': convert(fixtures['big.866']),
 };
 
 let browser;
 let server;
 before(async () => {
-  browser = await launch();
+  browser = await launch(browserName);
   server = await serve(site);
 });
 after(async () => {
@@ -43,29 +41,17 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-// Each row's progress values as the page sets them.
-function watchProgress(page) {
-  return page.evaluate(() => {
-    window.progressSteps = {};
-    new MutationObserver((records) => {
-      for (const record of records) {
-        if (record.target.tagName !== 'PROGRESS') continue;
-        const name = record.target.closest('li').querySelector('.file-name').textContent;
-        (window.progressSteps[name] ||= []).push(record.target.value);
-      }
-    }).observe(document.getElementById('results'), { subtree: true, attributes: true, attributeFilter: ['value'] });
-  });
-}
+const origins = [['from 127.0.0.1', () => server.url], ['from a folder', () => fileUrl(site)]];
+const rowCount = (page, count) => page.waitFor((count) => document.querySelectorAll('.result.done, .result.failed').length >= count, count);
+const rowTexts = (page) => page.evaluate(() => [...document.querySelectorAll('.result')].map((row) => ({
+  name: row.querySelector('.file-name').textContent,
+  status: row.querySelector('.status').textContent,
+  warning: row.querySelector('.warning')?.textContent ?? null,
+  link: row.querySelector('a.download')?.download ?? null,
+})));
 
-async function download(page, locator) {
-  const [started] = await Promise.all([page.waitForEvent('download', timeout), locator.click()]);
-  return { name: started.suggestedFilename(), bytes: readFileSync(await started.path()) };
-}
-
-const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
-
+// Python's zipfile, which checks each member's CRC as it reads it.
 function zipContents(path) {
-  // Python's zipfile, which checks each member's CRC as it reads it.
   const script = `import hashlib, json, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
     print(json.dumps({i.filename: hashlib.sha256(z.read(i)).hexdigest() for i in z.infolist()}))`;
@@ -74,61 +60,312 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   return JSON.parse(result.stdout);
 }
 
-for (const [where, url] of [['from 127.0.0.1', () => server.url], ['from a folder', () => fileUrl(site)]]) {
-  test(`${where}: converts, previews and zips; cancels; reports an unreadable file`, async () => {
-    const { page, context, watched } = await open(browser, url());
-    const origin = new URL(page.url()).origin;
-    await watchProgress(page);
+function folderContents(folder) {
+  const found = {};
+  const walk = (current) => {
+    for (const name of readdirSync(current)) {
+      const path = join(current, name);
+      if (statSync(path).isDirectory()) walk(path);
+      else found[relative(folder, path)] = sha256(readFileSync(path));
+    }
+  };
+  walk(folder);
+  return found;
+}
 
-    await page.setInputFiles('#files', Object.keys(files).map((name) => join(work, name)));
-    await page.locator('a.download').nth(2).waitFor(timeout);
-    for (const link of await page.locator('a.download').all()) {
-      const got = await download(page, link);
+async function downloadAll(page) {
+  const got = await page.download('#download-all');
+  const path = join(work, `all-${Date.now()}.zip`);
+  writeFileSync(path, readDownload(got));
+  return path;
+}
+
+for (const [where, url] of origins) {
+  test(`${browserName} ${where}: converts, previews and zips; cancels; reports an unreadable file`, async () => {
+    const page = await browser.open(url());
+    const origin = new URL(await page.evaluate(() => location.href)).origin;
+    assert.equal(await page.evaluate(() => document.getElementById('results-section').hidden), true,
+                 'no heading over an empty list');
+    await page.evaluate(() => {
+      window.progressSteps = {};
+      new MutationObserver((records) => {
+        for (const record of records) {
+          if (record.target.tagName !== 'PROGRESS') continue;
+          const name = record.target.closest('li').querySelector('.file-name').textContent;
+          (window.progressSteps[name] ||= []).push(record.target.value);
+        }
+      }).observe(document.getElementById('results'), { subtree: true, attributes: true, attributeFilter: ['value'] });
+    });
+
+    await page.setFiles('#files', Object.keys(fixtures).map((name) => join(work, name)));
+    await rowCount(page, 3);
+    const rows = await rowTexts(page);
+    assert.deepEqual(rows.map((row) => row.warning), [null, null, null], 'DOS text is not warned about');
+    assert.deepEqual(rows.map((row) => row.status), ['Converted, 48 MB', 'Converted: the file is empty, and so is the result.',
+                                                     'Converted, 1.45 KB'],
+                     'sizes as Explorer gives them');
+    for (let index = 0; index < 3; ++index) {
+      const got = await page.download('a.download', index);
       assert.ok(got.name in expected, `unexpected download ${got.name}`);
-      assert.ok(got.bytes.equals(expected[got.name]), `${got.name} differs from what the charts give`);
+      assert.ok(readDownload(got).equals(expected[got.name]), `${got.name} differs from what the charts give`);
     }
 
     const steps = await page.evaluate(() => window.progressSteps);
     assert.ok(new Set(steps['big.866']).size > 1, 'a large file shows its progress in steps');
-    const final = await page.$$eval('progress', (bars) => bars.map((bar) => bar.value === bar.max));
-    assert.deepEqual(final, [true, true, true], 'each bar stays full once its file is done');
+    const bars = await page.evaluate(() => [...document.querySelectorAll('progress')].map((bar) => [bar.value === bar.max, bar.getAttribute('aria-label')]));
+    assert.deepEqual(bars, [[true, 'big.866 is finished'], [true, 'empty.txt is finished'], [true, 'report.866 is finished']]);
+    assert.equal(await page.evaluate(() => document.getElementById('announcer').textContent), 'report.866: converted');
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('[aria-live], [role=log], [role=status]')].map((element) => element.id)),
+                     ['announcer'], 'only the announcer is read out as it changes');
 
-    const preview = await page.locator('li', { hasText: 'report.866' }).locator('pre').textContent();
+    const preview = await page.evaluate(() => document.querySelectorAll('.result')[2].querySelector('pre').textContent);
     assert.equal(preview, new TextDecoder('windows-1251').decode(expected['report.1251'].subarray(0, 4096)));
 
-    const zip = await download(page, page.locator('#download-all'));
-    const zipPath = join(work, `all-${where.length}.zip`);
-    writeFileSync(zipPath, zip.bytes);
     const want = Object.fromEntries(Object.entries(expected).map(([name, bytes]) => [name, sha256(bytes)]));
-    assert.deepEqual(zipContents(zipPath), want, 'the .zip holds every converted file');
+    assert.deepEqual(zipContents(await downloadAll(page)), want, 'the .zip holds every converted file');
 
     // A cancelled file stops where it was; one gone from the disk before its turn is reported,
     // and the files after it go on.
     writeFileSync(join(work, 'gone.866'), Buffer.from([0x8f]));
     writeFileSync(join(work, 'after.866'), Buffer.from([0x8f, 0xe0]));
-    await page.setInputFiles('#files', ['big.866', 'gone.866', 'after.866'].map((name) => join(work, name)));
+    await page.setFiles('#files', ['big.866', 'gone.866', 'after.866'].map((name) => join(work, name)));
     unlinkSync(join(work, 'gone.866'));
-    await page.locator('li', { hasText: 'big.866' }).nth(1).getByRole('button', { name: 'Cancel big.866' }).click();
-    await page.locator('a', { hasText: 'Download after.1251' }).waitFor(timeout);
-    const cancelled = page.locator('li', { hasText: 'big.866' }).nth(1);
-    assert.equal(await cancelled.locator('.status').textContent(), 'Cancelled.');
-    assert.equal(await cancelled.locator('a').count(), 0, 'a cancelled file has no download');
-    const gone = await page.locator('li', { hasText: 'gone.866' }).locator('.status').textContent();
-    assert.match(gone, /^Could not be read: /);
+    await page.evaluate(() => document.querySelectorAll('.result')[4].querySelector('button.cancel').click());
+    await rowCount(page, 6);
+    const later = (await rowTexts(page)).slice(3);
+    assert.equal(later[0].link, 'after.1251');
+    assert.deepEqual(later[1], { name: 'big.866', status: 'Cancelled.', warning: null, link: null });
+    assert.match(later[2].status, /^Could not be read: /);
 
-    const foreign = watched.requests.filter((request) => !request.startsWith(`${origin}/`) &&
-      !request.startsWith('blob:') && !(origin === 'null' && request.startsWith('file://')));
+    // (Firefox asks itself for a font it carries as a data: address.)
+    const foreign = page.watched.requests.filter((request) => !request.startsWith(`${origin}/`) &&
+      !request.startsWith('blob:') && !request.startsWith('data:') && !(origin === 'null' && request.startsWith('file://')));
     assert.deepEqual(foreign, [], 'the page asks for nothing but its own files');
-    assert.deepEqual(watched.errors, [], 'no script error');
-    await context.close();
+    assert.deepEqual(page.watched.errors, [], 'no script error');
+    await page.close();
+  });
+
+  test(`${browserName} ${where}: odd names, the same in single downloads and in the zip`, async () => {
+    const folder = join(work, `names-${where.length}`);
+    mkdirSync(folder);
+    const chosen = { // as on the disk, what the page names it
+      '"quoted".txt': '_quoted_-1251.txt',
+      README: 'README-1251',
+      'NUL.866': '_NUL.1251',
+      'back\\slash.txt': 'back_slash-1251.txt',
+      [`${'Д'.repeat(125)}.txt`]: `${'Д'.repeat(120)}-1251.txt`,
+      'two  blanks 100%.txt': 'two blanks 100_-1251.txt',
+      'report.txt': 'report-1251.txt', // first in the order of names
+      'Report.TXT': 'Report-1251-2.TXT',
+    };
+    for (const name of Object.keys(chosen)) writeFileSync(join(folder, name), Buffer.from([0x8f, 0xe0, 0xa8]));
+    const page = await browser.open(url());
+    await page.setFiles('#files', Object.keys(chosen).map((name) => join(folder, name)));
+    await rowCount(page, Object.keys(chosen).length);
+    const links = (await rowTexts(page)).map((row) => row.link);
+    assert.deepEqual([...links].sort(), Object.values(chosen).sort());
+    for (let index = 0; index < links.length; ++index) {
+      const got = await page.download('a.download', index);
+      assert.equal(got.name, links[index], 'the browser saves it under the page\'s name');
+      assert.ok(readDownload(got).equals(Buffer.from([0xcf, 0xf0, 0xe8])));
+    }
+    assert.deepEqual(Object.keys(zipContents(await downloadAll(page))).sort(), Object.values(chosen).sort());
+    assert.deepEqual(page.watched.errors, []);
+    await page.close();
+  });
+
+  test(`${browserName} ${where}: warns when a file does not look like DOS text`, async () => {
+    const letter = 'Уважаемый Иван Петрович! Прошу рассмотреть отчёт склада за третий квартал.\r\n';
+    const files = {
+      'utf8.txt': [Buffer.from(letter), 'This looks like UTF-8 text'],
+      'already.txt': [Buffer.from(encode(letter, 'windows-1251')), 'This looks like text already in Windows-1251'],
+      'picture.png': [Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]), 'This does not look like text'],
+      'letter.866': [Buffer.from(encode(letter, 'ibm866')), null],
+    };
+    for (const [name, [bytes]] of Object.entries(files)) writeFileSync(join(work, name), bytes);
+    const page = await browser.open(url());
+    await page.setFiles('#files', Object.keys(files).map((name) => join(work, name)));
+    await rowCount(page, 4);
+    for (const row of await rowTexts(page)) {
+      const start = files[row.name][1];
+      if (start === null) assert.equal(row.warning, null, row.name);
+      else assert.ok(row.warning?.startsWith(start), `${row.name}: ${row.warning}`);
+      assert.ok(row.link, `${row.name} is converted all the same`);
+    }
+    const warningBeforeLink = await page.evaluate(() => [...document.querySelectorAll('.warning')].every(
+      (warning) => warning.compareDocumentPosition(warning.parentElement.querySelector('a.download')) & Node.DOCUMENT_POSITION_FOLLOWING));
+    assert.ok(warningBeforeLink, 'the warning comes before the download link');
+    await page.close();
+  });
+
+  test(`${browserName} ${where}: Russian under ru-RU, English under en-US, and the switch`, async () => {
+    const russian = await launch(browserName, 'ru-RU');
+    try {
+      const page = await russian.open(url());
+      const state = () => page.evaluate(() => [document.documentElement.lang, document.querySelector('h1').textContent,
+                                                document.getElementById('switch-language').textContent]);
+      assert.deepEqual(await state(), ['ru', 'Файлы DOS в кодировку Windows-1251', 'In English']);
+      await page.setFiles('#files', [join(work, 'report.866')]);
+      await rowCount(page, 1);
+      assert.equal((await rowTexts(page))[0].status, 'Готово, 1,45 КБ');
+      await page.evaluate(() => document.getElementById('switch-language').click());
+      assert.deepEqual(await state(), ['en', 'DOS Cyrillic files to Windows-1251', 'По-русски']);
+      assert.equal((await rowTexts(page))[0].status, 'Converted, 1.45 KB', 'a row follows the switch');
+      const remembered = await page.evaluate(() => {
+        try {
+          return localStorage.getItem('cp866to1251-language');
+        } catch {
+          return null;
+        }
+      });
+      if (remembered !== null) {
+        await page.reload();
+        assert.equal(await page.evaluate(() => document.documentElement.lang), 'en', 'the choice is remembered');
+      }
+      await page.close();
+    } finally {
+      await russian.close();
+    }
+    const page = await browser.open(url());
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+    await page.close();
+  });
+
+  if (!chromium) continue;
+
+  test(`${browserName} ${where}: a folder tree through the folder input`, async () => {
+    const tree = join(work, `tree-${where.length}`, 'АРХИВ');
+    mkdirSync(join(tree, 'sub', 'CON'), { recursive: true });
+    writeFileSync(join(tree, 'ОТЧЁТ.866'), fixtures['report.866']);
+    writeFileSync(join(tree, 'sub', 'письмо.txt'), Buffer.from([0x8f, 0xe0]));
+    writeFileSync(join(tree, 'sub', 'CON', 'пусто.txt'), Buffer.alloc(0));
+    // Gone once the page has its size, while the large file before it converts.
+    writeFileSync(join(tree, 'a-big.866'), fixtures['big.866']);
+    writeFileSync(join(tree, 'b-gone.866'), Buffer.from([0x8f]));
+    const page = await browser.open(url());
+    await page.page.setInputFiles('#folder', tree);
+    await page.waitFor(() => document.querySelectorAll('.result').length === 5);
+    unlinkSync(join(tree, 'b-gone.866'));
+    await rowCount(page, 5);
+    const rows = await rowTexts(page);
+    assert.deepEqual(rows.map((row) => row.name), ['АРХИВ/a-big.866', 'АРХИВ/b-gone.866', 'АРХИВ/sub/CON/пусто.txt',
+                                                   'АРХИВ/sub/письмо.txt', 'АРХИВ/ОТЧЁТ.866']);
+    assert.match(rows[1].status, /^Could not be read: /);
+    assert.equal(rows[2].status, 'Converted: the file is empty, and so is the result.');
+    assert.deepEqual(zipContents(await downloadAll(page)), {
+      'АРХИВ/a-big.1251': sha256(expected['big.1251']),
+      'АРХИВ/sub/_CON/пусто-1251.txt': sha256(Buffer.alloc(0)),
+      'АРХИВ/sub/письмо-1251.txt': sha256(Buffer.from([0xcf, 0xf0])),
+      'АРХИВ/ОТЧЁТ.1251': sha256(expected['report.1251']),
+    });
+    await page.close();
+  });
+
+  test(`${browserName} ${where}: a folder tree dropped on the page`, async () => {
+    const tree = join(work, `dropped-${where.length}`, 'ПАПКА');
+    mkdirSync(join(tree, 'внутри'), { recursive: true });
+    writeFileSync(join(tree, 'a.866'), Buffer.from([0x8f]));
+    writeFileSync(join(tree, 'внутри', 'b.866'), Buffer.from([0xe0]));
+    const page = await browser.open(url());
+    // A real drag from the desktop, with real files, as DevTools makes it.
+    const devtools = await page.page.context().newCDPSession(page.page);
+    const box = await page.page.locator('#drop-zone').boundingBox();
+    const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    const data = { items: [], files: [tree], dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop']) await devtools.send('Input.dispatchDragEvent', { type, ...at, data });
+    await rowCount(page, 2);
+    assert.deepEqual((await rowTexts(page)).map((row) => [row.name, row.link]),
+                     [['ПАПКА/a.866', 'a.1251'], ['ПАПКА/внутри/b.866', 'b.1251']]);
+    assert.deepEqual(Object.keys(zipContents(await downloadAll(page))).sort(), ['ПАПКА/a.1251', 'ПАПКА/внутри/b.1251']);
+    await page.close();
+  });
+
+  test(`${browserName} ${where}: a phone's width, a long name`, async () => {
+    const long = join(work, `${'ОЧЕНЬ_ДЛИННОЕ_ИМЯ_'.repeat(7)}.866`);
+    writeFileSync(long, fixtures['report.866']);
+    const page = await browser.open(url());
+    await page.page.setViewportSize({ width: 320, height: 640 });
+    await page.setFiles('#files', [long, join(work, 'report.866')]);
+    await rowCount(page, 2);
+    const widths = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+    assert.ok(widths[0] <= widths[1], `the page scrolls sideways: ${widths}`);
+    await page.close();
   });
 }
 
-test('a screenshot of the page with the sample converted', async () => {
-  const { page, context } = await open(browser, server.url);
-  await page.setViewportSize({ width: 1000, height: 800 });
-  await page.setInputFiles('#files', join(work, 'report.866'));
-  await page.locator('a.download').waitFor(timeout);
-  await page.screenshot({ path: screenshot, fullPage: true });
-  await context.close();
+if (chromium) {
+  test('chromium from 127.0.0.1: the zip opens in every reader with the right names', async () => {
+    const tree = join(work, 'readers', 'ДОКУМЕНТЫ');
+    mkdirSync(join(tree, 'Отчёты 1994'), { recursive: true });
+    writeFileSync(join(tree, 'ПИСЬМО.866'), fixtures['report.866']);
+    writeFileSync(join(tree, 'Отчёты 1994', 'квартал №1.txt'), Buffer.from([0x8f, 0xe0]));
+    const page = await browser.open(server.url);
+    await page.page.setInputFiles('#folder', tree);
+    await rowCount(page, 2);
+    const zip = await downloadAll(page);
+    const want = { 'ДОКУМЕНТЫ/ПИСЬМО.1251': sha256(expected['report.1251']),
+                   'ДОКУМЕНТЫ/Отчёты 1994/квартал №1-1251.txt': sha256(Buffer.from([0xcf, 0xf0])) };
+    assert.deepEqual(zipContents(zip), want, "Python's zipfile");
+    const readers = {
+      unzip: (into) => [['unzip', '-tq', zip], ['unzip', '-q', zip, '-d', into]],
+      '7-Zip': (into) => [['7z', 't', zip], ['7z', 'x', `-o${into}`, zip]],
+      bsdtar: (into) => [['bsdtar', '-tf', zip], ['bsdtar', '-xf', zip, '-C', into]],
+    };
+    for (const [reader, commands] of Object.entries(readers)) {
+      const into = mkdtempSync(join(work, 'unpacked-'));
+      for (const [command, ...arguments_] of commands(into)) {
+        const result = spawnSync(command, arguments_, { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8' } });
+        assert.equal(result.status, 0, `${reader}: ${result.stderr}${result.stdout}`);
+      }
+      assert.deepEqual(folderContents(into), want, reader);
+    }
+    await page.close();
+  });
+
+  test('chromium from 127.0.0.1: "Save into a folder", with the picker answered by a private folder', async () => {
+    const page = await browser.open(server.url);
+    await page.page.addInitScript(() => {
+      window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('picked', { create: true });
+    });
+    await page.page.reload();
+    await page.waitFor(() => !document.getElementById('save-into-folder').hidden);
+    await page.evaluate(() => document.getElementById('save-into-folder').click());
+    await page.waitFor(() => !document.getElementById('saving-into').hidden);
+    await page.setFiles('#files', [join(work, 'report.866'), join(work, 'empty.txt')]);
+    await rowCount(page, 2);
+    const rows = await rowTexts(page);
+    assert.deepEqual(rows.map((row) => [row.status, row.link]), [
+      ['Saved as empty-1251.txt, 0 bytes', null], ['Saved as report.1251, 1.45 KB', null]]);
+    await page.evaluate(() => document.getElementById('download-all').click());
+    await page.waitFor(() => !document.getElementById('zip-message').hidden);
+    const saved = await page.evaluate(async () => {
+      const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('picked');
+      const found = {};
+      for await (const [name, handle] of folder.entries()) found[name] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
+      return found;
+    });
+    assert.deepEqual(Object.keys(saved).sort(), ['converted-1251.zip', 'empty-1251.txt', 'report.1251']);
+    assert.ok(Buffer.from(saved['report.1251']).equals(expected['report.1251']));
+    const zip = join(work, 'saved.zip');
+    writeFileSync(zip, Buffer.from(saved['converted-1251.zip']));
+    assert.deepEqual(Object.keys(zipContents(zip)).sort(), ['empty-1251.txt', 'report.1251']);
+    await page.close();
+  });
+}
+
+test(`${browserName}: screenshots of the page with the sample converted, in English and in Russian`, async () => {
+  for (const language of ['en-US', 'ru-RU']) {
+    const browsing = await launch(browserName, language);
+    try {
+      const page = await browsing.open(server.url);
+      if (chromium) await page.page.setViewportSize({ width: 1000, height: 800 });
+      await page.setFiles('#files', [join(work, 'report.866')]);
+      await rowCount(page, 1);
+      const path = join(screenshots, `page-${browserName}-${language.slice(0, 2)}.png`);
+      await page.page.screenshot({ path, fullPage: true });
+      await page.close();
+    } finally {
+      await browsing.close();
+    }
+  }
 });

@@ -1,0 +1,25 @@
+// Files the page's tests convert, made here so that each test has the same ones.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+// text in a single-byte code page that Node can decode (ibm866, windows-1251).
+export function encode(text, codePage) {
+  const decoder = new TextDecoder(codePage);
+  const bytes = new Map();
+  for (let byte = 0; byte < 256; ++byte) bytes.set(decoder.decode(Uint8Array.of(byte)), byte);
+  return Uint8Array.from([...text], (character) => {
+    if (!bytes.has(character)) throw new Error(`${character} is not in ${codePage}`);
+    return bytes.get(character);
+  });
+}
+
+// DOS text, none of which may be warned about: the sample, and the sample many times over, so
+// that a file takes several slices and shows its progress in steps.
+export function pageFixtures(examples) {
+  const sample = readFileSync(join(examples, 'report.866'));
+  return {
+    'report.866': sample,
+    'empty.txt': Buffer.alloc(0),
+    'big.866': Buffer.concat(Array(Math.ceil((48 << 20) / sample.length)).fill(sample)).subarray(0, 48 << 20),
+  };
+}

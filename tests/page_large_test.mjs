@@ -1,0 +1,110 @@
+// A 1 GiB file through the page in one browser, from 127.0.0.1 and from a folder: the download
+// equals the reference, and where the page keeps results on disk, the browsers' memory stays
+// far below the file's size. Where it cannot (Chromium from a folder), the row shows either a
+// download that is right or the failure in words, never "Converted" with a link that fails.
+// Usage: node page_large_test.mjs SITE_FOLDER chromium|firefox [MIB]
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { createReadStream, mkdtempSync, openSync, rmSync, writeSync, closeSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { chartTable } from './code_page_charts.mjs';
+import { encode } from './page_fixtures.mjs';
+import { fileUrl, launch, sampleMemory, serve } from './page_harness.mjs';
+
+const [site, browserName, mebibytes = '1024'] = process.argv.slice(2);
+const size = Number(mebibytes) << 20;
+// What the browser may hold beyond its own start-up while it converts the file from disk: a few
+// slices, and the translation module.
+const memoryBound = 512 << 20;
+
+const work = mkdtempSync(join(tmpdir(), 'page-large-'));
+const input = join(work, 'large.866');
+const table = chartTable();
+let reference;
+
+before(() => {
+  // DOS text, so that no warning is due; every line numbered, so that a slice out of place shows.
+  // Digits pass unchanged, so each converted line is its number and the converted rest.
+  const rest = encode(' │ Отчёт склада: остатки на конец квартала ─┼─ Ёё\r\n', 'ibm866');
+  const convertedRest = Buffer.from(rest.map((byte) => table[byte]));
+  const file = openSync(input, 'w');
+  const digest = createHash('sha256');
+  let written = 0;
+  for (let number = 0; written < size; number += 4096) {
+    const lines = [];
+    const converted = [];
+    for (let count = 0; count < 4096; ++count) {
+      const digits = Buffer.from(String(number + count).padStart(9));
+      lines.push(digits, rest);
+      converted.push(digits, convertedRest);
+    }
+    const length = Math.min(lines.reduce((sum, piece) => sum + piece.length, 0), size - written);
+    writeSync(file, Buffer.concat(lines).subarray(0, length));
+    digest.update(Buffer.concat(converted).subarray(0, length));
+    written += length;
+  }
+  closeSync(file);
+  reference = digest.digest('hex');
+});
+after(() => rmSync(work, { recursive: true, force: true }));
+
+async function digestOf(path) {
+  const digest = createHash('sha256');
+  for await (const chunk of createReadStream(path)) digest.update(chunk);
+  return digest.digest('hex');
+}
+
+let server;
+before(async () => {
+  server = await serve(site);
+});
+after(() => server?.close());
+
+for (const [where, url] of [['from 127.0.0.1', () => server.url], ['from a folder', () => fileUrl(site)]]) {
+  test(`${browserName} ${where}: ${mebibytes} MiB`, async () => {
+    const browser = await launch(browserName);
+    try {
+      const page = await browser.open(url());
+      const onDisk = await page.evaluate(async () => {
+        try {
+          await navigator.storage.getDirectory();
+          return true;
+        } catch {
+          return false;
+        }
+      });
+      const baseline = sampleMemory().stop();
+      const memory = sampleMemory();
+      const started = performance.now();
+      await page.setFiles('#files', [input]);
+      await page.waitFor(() => document.querySelector('.result.done, .result.failed'), undefined, 600000);
+      const seconds = (performance.now() - started) / 1000;
+      const convertingPeak = memory.stop();
+      const downloading = sampleMemory();
+      const row = await page.evaluate(() => ({ done: document.querySelector('.result.done') !== null,
+                                               status: document.querySelector('.status').textContent }));
+      let peak;
+      if (row.done) {
+        const got = await page.download('a.download', 0, 600000);
+        peak = Math.max(convertingPeak, downloading.stop());
+        assert.equal(await digestOf(got.path), reference, 'the download equals the reference');
+        rmSync(got.path, { force: true });
+      } else {
+        peak = Math.max(convertingPeak, downloading.stop());
+        assert.ok(!onDisk, `failed with a disk route open: ${row.status}`);
+        assert.match(row.status, /could not be kept/, 'the failure is said in words');
+      }
+      const growth = peak - baseline;
+      console.log(`# ${browserName} ${where}, ${onDisk ? 'on disk' : 'in memory'}: ${row.status}; ` +
+                  `${seconds.toFixed(1)} s to the result, memory ${(baseline / 2 ** 20).toFixed(0)} MiB at rest, ` +
+                  `peak ${(peak / 2 ** 20).toFixed(0)} MiB (${(convertingPeak / 2 ** 20).toFixed(0)} MiB while converting)`);
+      if (onDisk) assert.ok(growth < memoryBound, `memory grew by ${(growth / 2 ** 20).toFixed(0)} MiB`);
+      await page.close();
+    } finally {
+      await browser.close();
+    }
+  });
+}

@@ -1,0 +1,90 @@
+// The page's two rules that need no browser, under Node: the name a result gets, from a table
+// of odd names written out by hand, and when a file is said not to look like DOS text, against
+// files of each kind and against real DOS text (the sample, the bench's prose, the page tests'
+// fixtures), which must never be warned about.
+// Usage: node page_rules_test.mjs SITE_FOLDER EXAMPLES_FOLDER BENCH_TEXT
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import vm from 'node:vm';
+
+import { encode, pageFixtures } from './page_fixtures.mjs';
+
+const [site, examples, benchText] = process.argv.slice(2);
+const context = vm.createContext({ TextEncoder, TextDecoder, Uint8Array });
+for (const script of ['names.js', 'text_kind.js'])
+  vm.runInContext(readFileSync(join(site, script), 'utf8'), context, { filename: script });
+vm.runInContext('this.ResultNames = ResultNames;', context);
+const textKind = vm.runInContext('textKind', context);
+
+test('names: what Windows or a browser refuses is replaced, and the marker is placed', () => {
+  const cases = [ // chosen as, converted to
+    ['report.txt', 'report-1251.txt'],
+    ['REPORT.866', 'REPORT.1251'],
+    ['README', 'README-1251'],
+    ['"quoted".txt', '_quoted_-1251.txt'],
+    ['a<b>c:d|e?f*g.txt', 'a_b_c_d_e_f_g-1251.txt'],
+    ['back\\slash.txt', 'back_slash-1251.txt'],
+    ['tab\there.txt', 'tab_here-1251.txt'],
+    ['trailing. ', 'trailing__-1251'],
+    ['.hidden', '_hidden-1251'],
+    [' leading blank.txt', '_leading blank-1251.txt'],
+    ['two  blanks.txt', 'two blanks-1251.txt'],
+    ['100%.txt', '100_-1251.txt'],
+    ['run.desktop', 'run.desktop-1251'],
+    ['NUL.866', '_NUL.1251'],
+    ['com1.txt', 'com1-1251.txt'], // no longer reserved once marked
+    ['aux', 'aux-1251'],
+    ['shortcut.lnk', 'shortcut.lnk-1251'],
+    ['ОТЧЁТ.TXT', 'ОТЧЁТ-1251.TXT'],
+    ['АРХИВ/sub/CON/письмо.txt', 'АРХИВ/sub/_CON/письмо-1251.txt'],
+  ];
+  for (const [chosen, expected] of cases) assert.equal(new context.ResultNames().nameFor(chosen), expected, chosen);
+});
+
+test('names: each component within 250 bytes of UTF-8 (as Firefox keeps them), shortened in its stem', () => {
+  const names = new context.ResultNames();
+  const long = `${'Д'.repeat(125)}.txt`; // 254 bytes
+  assert.equal(names.nameFor(long), `${'Д'.repeat(120)}-1251.txt`); // 249 bytes, one kept for a leading _
+  const named = names.nameFor(`${'Ж'.repeat(200)}/${'a'.repeat(255)}`);
+  assert.deepEqual(named.split('/'), ['Ж'.repeat(124), `${'a'.repeat(249 - '-1251'.length)}-1251`]);
+});
+
+
+test('names: unique within one conversion, whatever their case', () => {
+  const names = new context.ResultNames();
+  const given = ['report.866', 'report.866', 'Report.TXT', 'report.txt', 'REPORT.TXT', 'a/b.866', 'A/B.866', 'b.866']
+    .map((chosen) => names.nameFor(chosen));
+  assert.deepEqual(given, ['report.1251', 'report-2.1251', 'Report-1251.TXT', 'report-1251-2.txt', 'REPORT-1251-3.TXT',
+                           'a/b.1251', 'A/B-2.1251', 'b.1251']);
+});
+
+test('warnings: each kind of file that is not DOS text', () => {
+  const utf8 = new TextEncoder();
+  const cases = [ // what, bytes, kind
+    ['a UTF-8 letter', utf8.encode('Уважаемый Иван Петрович!\r\nПрошу рассмотреть отчёт.\r\n'), 'utf-8'],
+    ['one UTF-8 word', utf8.encode('Привет'), 'utf-8'],
+    ['a byte-order mark', Uint8Array.of(0xef, 0xbb, 0xbf, 0x41), 'utf-8'],
+    ['a PNG picture', Uint8Array.of(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x8f, 0xe0), 'binary'],
+    ['a ZIP archive', Uint8Array.of(0x50, 0x4b, 0x03, 0x04, 0x14, 0x00), 'binary'],
+    ['a PDF', utf8.encode('%PDF-1.4\n'), 'binary'],
+    ['zero bytes in text', Uint8Array.of(0x8f, 0xe0, 0x00, 0xa8), 'binary'],
+  ];
+  const letter = 'Уважаемый Иван Петрович! Прошу рассмотреть отчёт склада за третий квартал и сообщить решение.\r\n';
+  cases.push(['a letter in Windows-1251', encode(letter, 'windows-1251'), 'windows-1251']);
+  for (const [what, bytes, kind] of cases) assert.equal(textKind(bytes), kind, what);
+});
+
+test('warnings: never on DOS text', () => {
+  const texts = {
+    'the sample': readFileSync(join(examples, 'report.866')),
+    "the bench's prose": readFileSync(benchText),
+    ...pageFixtures(examples),
+  };
+  for (const [what, bytes] of Object.entries(texts)) {
+    // Every start the page could look at, every 64 KiB.
+    for (let offset = 0; offset < Math.max(bytes.length, 1); offset += 64 << 10)
+      assert.equal(textKind(new Uint8Array(bytes.subarray(offset))), null, `${what} at ${offset}`);
+  }
+});
