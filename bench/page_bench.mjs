@@ -1,14 +1,15 @@
 // The page's speed: each WebAssembly module translating 1 MiB blocks under Node (the kernel
 // alone, and with the copies into and out of the module that the page makes), and the whole
-// page converting a 256 MiB file in headless Chromium, from the file's selection to its
-// download link. Usage: node bench/page_bench.mjs SITE_FOLDER [MIB_FOR_THE_PAGE]
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+// page in headless Chromium: a 256 MiB file from its selection to its result kept on disk, and
+// 1000 files of 2 KiB from their selection to the downloaded zip.
+// Usage: node bench/page_bench.mjs SITE_FOLDER [MIB_FOR_THE_PAGE]
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import vm from 'node:vm';
 
 import { randomBytes } from '../tests/code_page_charts.mjs';
-import { launch, open, serve } from '../tests/page_harness.mjs';
+import { launch, serve } from '../tests/page_harness.mjs';
 
 const [site, pageMiB = '256'] = process.argv.slice(2);
 const context = vm.createContext({ WebAssembly, crypto, Uint8Array });
@@ -43,21 +44,39 @@ const work = mkdtempSync(join(tmpdir(), 'page-bench-'));
 const bytes = Number(pageMiB) << 20;
 const path = join(work, 'large.866');
 writeFileSync(path, input.length >= bytes ? input.subarray(0, bytes) : Buffer.concat(Array(bytes / input.length).fill(input)));
-const browser = await launch();
+const small = join(work, 'small');
+mkdirSync(small);
+const smallFiles = [];
+for (let index = 0; index < 1000; ++index) {
+  smallFiles.push(join(small, `letter-${String(index).padStart(4, '0')}.866`));
+  writeFileSync(smallFiles.at(-1), input.subarray(index * 2048, (index + 1) * 2048));
+}
 const server = await serve(site);
+const browser = await launch('chromium');
 try {
   const times = [];
   for (let round = 0; round < 3; ++round) {
-    const { page, context: browsing } = await open(browser, server.url);
+    const page = await browser.open(server.url);
     const started = performance.now();
-    await page.setInputFiles('#files', path);
-    await page.locator('a.download').waitFor({ timeout: 300000 });
+    await page.setFiles('#files', [path]);
+    await page.waitFor(() => document.querySelector('.result.done'), undefined, 300000);
     times.push(performance.now() - started);
-    await browsing.close();
+    await page.close();
   }
   const time = median(times);
-  console.log(`\nthe page, ${pageMiB} MiB from selection to download link: ${(time / 1e3).toFixed(2)} s, ` +
-              `${(bytes / 1e3 / time).toFixed(0)} MB/s (median of 3)`);
+  console.log(`\nthe page, ${pageMiB} MiB from selection to a result kept on disk, Chromium from 127.0.0.1: ` +
+              `${(time / 1e3).toFixed(2)} s, ${(bytes / 1e3 / time).toFixed(0)} MB/s (median of 3)`);
+
+  const page = await browser.open(server.url);
+  const started = performance.now();
+  await page.setFiles('#files', smallFiles);
+  await page.waitFor(() => document.querySelectorAll('.result.done').length === 1000, undefined, 300000);
+  const converted = performance.now() - started;
+  await page.download('#download-all');
+  const zipped = performance.now() - started;
+  console.log(`1000 files of 2 KiB: ${(converted / 1e3).toFixed(2)} s from selection to the last result, ` +
+              `${(zipped / 1e3).toFixed(2)} s to the downloaded zip`);
+  await page.close();
 } finally {
   await browser.close();
   server.close();

@@ -377,7 +377,8 @@ FAULTS = [
 BUILD_FOLDERS = {"default": "build", "aarch64": "build-aarch64", "windows": "build-windows", "page": "build-page"}
 # Seconds a test may take, several times what the slowest takes on 2 cores.
 TEST_TIMEOUTS = {"default": 30, "aarch64": 120, "windows": 120, "page": 300}
-# The page's faults are run in one browser: the other would only double the time.
+# The page's faults are run in one browser, from one origin (PAGE_TEST_ONE_ORIGIN): the others
+# would only multiply the time.
 TEST_EXCLUDES = {"page": "firefox"}
 
 
@@ -420,7 +421,8 @@ class Scratch:
     def test(self, preset):
         # A fault may make a case hang; it has failed long before the time is up.
         return run(["ctest", "--test-dir", BUILD_FOLDERS[preset], "-LE", "long", "-E", TEST_EXCLUDES.get(preset, "^$"),
-                    "-j", str(self.jobs), "--stop-on-failure", "--timeout", str(TEST_TIMEOUTS[preset])], self.folder)
+                    "-j", str(self.jobs), "--stop-on-failure", "--timeout", str(TEST_TIMEOUTS[preset])], self.folder,
+                   env={**os.environ, "PAGE_TEST_ONE_ORIGIN": "1"})
 
 
 def main():

@@ -41,7 +41,9 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-const origins = [['from 127.0.0.1', () => server.url], ['from a folder', () => fileUrl(site)]];
+// The mutation check, which runs this once for each of its faults, asks for one origin only.
+const origins = [['from 127.0.0.1', () => server.url], ['from a folder', () => fileUrl(site)]]
+  .slice(0, process.env.PAGE_TEST_ONE_ORIGIN ? 1 : 2);
 const rowCount = (page, count) => page.waitFor((count) => document.querySelectorAll('.result.done, .result.failed').length >= count, count);
 const rowTexts = (page) => page.evaluate(() => [...document.querySelectorAll('.result')].map((row) => ({
   name: row.querySelector('.file-name').textContent,
@@ -211,14 +213,16 @@ for (const [where, url] of origins) {
       await page.evaluate(() => document.getElementById('switch-language').click());
       assert.deepEqual(await state(), ['en', 'DOS Cyrillic files to Windows-1251', 'По-русски']);
       assert.equal((await rowTexts(page))[0].status, 'Converted, 1.45 KB', 'a row follows the switch');
-      const remembered = await page.evaluate(() => {
+      const storageWorks = await page.evaluate(() => {
         try {
-          return localStorage.getItem('cp866to1251-language');
+          localStorage.setItem('probe', '1');
+          localStorage.removeItem('probe');
+          return true;
         } catch {
-          return null;
+          return false;
         }
       });
-      if (remembered !== null) {
+      if (storageWorks) {
         await page.reload();
         assert.equal(await page.evaluate(() => document.documentElement.lang), 'en', 'the choice is remembered');
       }
