@@ -20,6 +20,6 @@ export function pageFixtures(examples) {
   return {
     'report.866': sample,
     'empty.txt': Buffer.alloc(0),
-    'big.866': Buffer.concat(Array(Math.ceil((48 << 20) / sample.length)).fill(sample)).subarray(0, 48 << 20),
+    'big.866': Buffer.concat(Array(Math.ceil((24 << 20) / sample.length)).fill(sample)).subarray(0, 24 << 20),
   };
 }

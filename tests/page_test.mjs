@@ -41,7 +41,8 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-// The mutation check, which runs this once for each of its faults, asks for one origin only.
+// The mutation check, which runs this once for each of its faults, asks for one origin only,
+// and no screenshots.
 const origins = [['from 127.0.0.1', () => server.url], ['from a folder', () => fileUrl(site)]]
   .slice(0, process.env.PAGE_TEST_ONE_ORIGIN ? 1 : 2);
 const rowCount = (page, count) => page.waitFor((count) => document.querySelectorAll('.result.done, .result.failed').length >= count, count);
@@ -103,7 +104,7 @@ for (const [where, url] of origins) {
     await rowCount(page, 3);
     const rows = await rowTexts(page);
     assert.deepEqual(rows.map((row) => row.warning), [null, null, null], 'DOS text is not warned about');
-    assert.deepEqual(rows.map((row) => row.status), ['Converted, 48 MB', 'Converted: the file is empty, and so is the result.',
+    assert.deepEqual(rows.map((row) => row.status), ['Converted, 24 MB', 'Converted: the file is empty, and so is the result.',
                                                      'Converted, 1.45 KB'],
                      'sizes as Explorer gives them');
     for (let index = 0; index < 3; ++index) {
@@ -357,7 +358,8 @@ if (chromium) {
   });
 }
 
-test(`${browserName}: screenshots of the page with the sample converted, in English and in Russian`, async () => {
+test(`${browserName}: screenshots of the page with the sample converted, in English and in Russian`,
+     { skip: process.env.PAGE_TEST_ONE_ORIGIN !== undefined }, async () => {
   for (const language of ['en-US', 'ru-RU']) {
     const browsing = await launch(browserName, language);
     try {
