@@ -183,7 +183,7 @@
     const name = names.nameFor(row.path);
     let result;
     try {
-      result = await store.create(name);
+      result = await store.create(name, size);
     } catch (error) {
       row.fail((words) => words.notKept(describe(error)));
       return;
@@ -192,9 +192,10 @@
     row.progress.max = Math.max(size, 1);
     let first = null;
     let kind = null;
-    // The next slice is read while this one is translated: of the input, only those two are
-    // held at a time.
+    // The next slice is read, and the last one written, while this one is translated: of the
+    // file, only those three are held at a time.
     let reading = size > 0 ? readSlice(file, 0) : null;
+    let writing = Promise.resolve();
     for (let offset = 0; offset < size; offset += sliceSize) {
       let slice;
       try {
@@ -221,17 +222,22 @@
       }
       first ??= slice.slice(0, previewLength);
       try {
-        await result.write(slice);
+        await writing;
       } catch (error) {
         await result.abandon();
         row.fail((words) => words.notKept(describe(error)));
         return;
       }
+      writing = result.write(slice);
+      writing.catch(() => {}); // heard at the next await
       row.progress.value = offset + slice.length;
     }
     let kept;
     try {
-      kept = await readableOrThrow(await result.finish());
+      await writing;
+      kept = await result.finish();
+      // A browser that keeps blobs in memory may fail to keep a large one.
+      if (size > smallResult) await readableOrThrow(kept);
     } catch (error) {
       await result.abandon();
       row.fail((words) => words.notKept(describe(error)));
@@ -281,7 +287,7 @@
     const store = await storeReady;
     try {
       const name = store.savesIntoFolder ? names.nameFor('converted.zip') : zipName;
-      const result = await store.create(name);
+      const result = await store.create(name, converted.reduce((sum, entry) => sum + entry.file.size, 0));
       try {
         await writeZip(converted, result);
         const kept = await readableOrThrow(await result.finish());

@@ -5,6 +5,10 @@
 'use strict';
 
 const scratchFolderName = 'cp866to1251-results';
+// A file on disk costs a few milliseconds to make, which a folder of small letters would feel:
+// small results stay in memory, up to a bound that a folder of any size cannot pass.
+const smallResult = 1 << 20;
+const smallResultsBound = 64 << 20;
 
 // A result written piece by piece; finish() gives the File or Blob that holds it.
 class MemoryResult {
@@ -61,6 +65,7 @@ class ResultStore {
     this.scratch = null; // the origin-private folder, where the browser gives one
     this.chosen = null; // the user's folder, once chosen
     this.counter = 0;
+    this.inMemory = 0; // bytes of small results kept in memory
   }
 
   // Takes a folder of its own in the origin-private file system, held by a lock for as long as
@@ -108,8 +113,8 @@ class ResultStore {
     return this.chosen.name;
   }
 
-  // path: the result's name, with '/' between its folders.
-  async create(path) {
+  // path: the result's name, with '/' between its folders; size: the input's.
+  async create(path, size) {
     if (this.chosen) {
       const components = path.split('/');
       const name = components.pop();
@@ -118,11 +123,12 @@ class ResultStore {
       const handle = await folder.getFileHandle(name, { create: true });
       return new DiskResult(folder, name, await handle.createWritable());
     }
-    if (this.scratch) {
+    if (this.scratch && !(size <= smallResult && this.inMemory + size <= smallResultsBound)) {
       const name = `${++this.counter}`;
       const handle = await this.scratch.getFileHandle(name, { create: true });
       return new DiskResult(this.scratch, name, await handle.createWritable());
     }
+    this.inMemory += size;
     return new MemoryResult();
   }
 

@@ -47,9 +47,37 @@ function zip64Extra(values) {
   return new Uint8Array(extra.buffer);
 }
 
+// Gathers small parts into few large writes: a write to disk costs the same for a header as
+// for megabytes.
+function gathering(sink) {
+  const enough = 4 << 20;
+  let parts = [];
+  let gathered = 0;
+  const flush = async () => {
+    if (parts.length > 0) await sink.write(new Blob(parts));
+    parts = [];
+    gathered = 0;
+  };
+  return {
+    async write(part) {
+      const size = part.size ?? part.length;
+      if (size >= enough) {
+        await flush();
+        await sink.write(part);
+        return;
+      }
+      parts.push(part);
+      gathered += size;
+      if (gathered >= enough) await flush();
+    },
+    flush,
+  };
+}
+
 // entries: [{name, file}], file a Blob of the member's bytes, name its path with '/' between
-// folders. sink: {write(Uint8Array or Blob)}, awaited for each part.
-async function writeZip(entries, sink) {
+// folders. target: {write(Uint8Array or Blob)}, awaited for each part.
+async function writeZip(entries, target) {
+  const sink = gathering(target);
   const when = new Date();
   const utf8 = new TextEncoder();
   const directory = [];
@@ -120,4 +148,5 @@ async function writeZip(entries, sink) {
   end.setUint32(12, Math.min(directorySize, zip32Limit), true);
   end.setUint32(16, Math.min(directoryOffset, zip32Limit), true);
   await sink.write(new Uint8Array(end.buffer));
+  await sink.flush();
 }

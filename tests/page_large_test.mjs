@@ -15,7 +15,7 @@ import { encode } from './page_fixtures.mjs';
 import { fileUrl, launch, sampleMemory, serve } from './page_harness.mjs';
 
 const [site, browserName, mebibytes = '1024'] = process.argv.slice(2);
-const size = Number(mebibytes) << 20;
+const size = Number(mebibytes) * 2 ** 20;
 // What the browser may hold beyond its own start-up while it converts the file from disk: a few
 // slices, and the translation module.
 const memoryBound = 512 << 20;
