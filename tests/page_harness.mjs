@@ -111,16 +111,22 @@ class FirefoxPage {
     const before = new Set();
     await this.page.evaluate(([selector, index]) => document.querySelectorAll(selector)[index].click(), [selector, index]);
     const deadline = Date.now() + timeout;
-    for (let last = -1; Date.now() < deadline; await sleep(200)) {
-      const present = readdirSync(this.downloads);
-      const added = present.filter((name) => !before.has(name) && !name.endsWith('.part'));
-      // Firefox writes into a .part file of a name of its own, beside an empty placeholder.
-      if (added.length === 1 && !present.some((name) => name.endsWith('.part'))) {
-        const path = join(this.downloads, added[0]);
-        const size = statSync(path).size;
-        if (size === last) return { name: added[0], path };
-        last = size;
+    // Firefox writes under names of its own (a .part file, a placeholder, a random name) before
+    // the final one: the download is the one new file once the folder stays the same a while.
+    let last = '';
+    let steady = 0;
+    while (Date.now() < deadline) {
+      await sleep(100);
+      const added = readdirSync(this.downloads).filter((name) => !before.has(name));
+      let seen = added.join('/');
+      try {
+        if (added.length === 1 && !added[0].endsWith('.part')) seen += `:${statSync(join(this.downloads, added[0])).size}`;
+      } catch {
+        seen = ''; // renamed meanwhile
       }
+      steady = seen !== '' && seen === last ? steady + 1 : 0;
+      last = seen;
+      if (steady >= 3 && added.length === 1 && !added[0].endsWith('.part')) return { name: added[0], path: join(this.downloads, added[0]) };
     }
     throw new Error(`no download from ${selector} within ${timeout} ms`);
   }

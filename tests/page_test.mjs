@@ -160,8 +160,10 @@ for (const [where, url] of origins) {
       'two  blanks 100%.txt': 'two blanks 100_-1251.txt',
       'report.txt': 'report-1251.txt', // first in the order of names
       'Report.TXT': 'Report-1251-2.TXT',
+      LARGE: 'LARGE-1251', // kept on disk, where small results stay in memory
     };
-    for (const name of Object.keys(chosen)) writeFileSync(join(folder, name), Buffer.from([0x8f, 0xe0, 0xa8]));
+    const content = (name) => (name.startsWith('LARGE') ? Buffer.alloc(2 << 20, 0x8f) : Buffer.from([0x8f, 0xe0, 0xa8]));
+    for (const name of Object.keys(chosen)) writeFileSync(join(folder, name), content(name));
     const page = await browser.open(url());
     await page.setFiles('#files', Object.keys(chosen).map((name) => join(folder, name)));
     await rowCount(page, Object.keys(chosen).length);
@@ -170,7 +172,7 @@ for (const [where, url] of origins) {
     for (let index = 0; index < links.length; ++index) {
       const got = await page.download('a.download', index);
       assert.equal(got.name, links[index], 'the browser saves it under the page\'s name');
-      assert.ok(readDownload(got).equals(Buffer.from([0xcf, 0xf0, 0xe8])));
+      assert.ok(readDownload(got).equals(convert(content(got.name))));
     }
     assert.deepEqual(Object.keys(zipContents(await downloadAll(page))).sort(), Object.values(chosen).sort());
     assert.deepEqual(page.watched.errors, []);
