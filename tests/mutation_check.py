@@ -420,8 +420,10 @@ class Scratch:
 
     def test(self, preset):
         # A fault may make a case hang; it has failed long before the time is up.
+        # Many cases mostly wait (on a browser, a pipe, a signal), so twice as many run as there
+        # are cores.
         return run(["ctest", "--test-dir", BUILD_FOLDERS[preset], "-LE", "long", "-E", TEST_EXCLUDES.get(preset, "^$"),
-                    "-j", str(self.jobs), "--stop-on-failure", "--timeout", str(TEST_TIMEOUTS[preset])], self.folder,
+                    "-j", str(2 * self.jobs), "--stop-on-failure", "--timeout", str(TEST_TIMEOUTS[preset])], self.folder,
                    env={**os.environ, "PAGE_TEST_ONE_ORIGIN": "1"})
 
 
