@@ -19,15 +19,13 @@ KERNEL_TEST = os.environ["CP866TO1251_KERNEL_TEST"]
 SAMPLE = Path(os.environ["CP866TO1251_SAMPLE"])
 TIMEOUT = 120
 
-# The Haswell, Sandy Bridge and Denverton models list features that qemu's emulation lacks, and
-# qemu says so on every run unless they are taken off.
+# The Haswell and Sandy Bridge models list features that qemu's emulation lacks, and qemu says
+# so on every run unless they are taken off.
 HASWELL = "Haswell,-pcid,-x2apic,-tsc-deadline,-hle,-invpcid,-rtm"
-DENVERTON = ("Denverton,-x2apic,-tsc-deadline,-rdseed,-sha-ni,-spec-ctrl,-arch-capabilities,-ssbd,"
-             "-3dnowprefetch,-xsavec,-rdctl-no,-skip-l1dfl-vmentry")  # an Atom
 MODELS = [  # model, the kernel it calls for
     ("core2duo", "scalar"),  # no SSE4.1
     ("Nehalem", "sse4.1"),  # SSE4.1, no AVX
-    (DENVERTON, "sse4.1"),  # the register saving, but no AVX
+    ("Westmere,+xsave", "sse4.1"),  # the register saving, but no AVX
     ("SandyBridge,-x2apic,-tsc-deadline", "sse4.1"),  # AVX, but not AVX2
     (HASWELL, "avx2"),
     (HASWELL + ",-xsave", "sse4.1"),  # AVX2, but the system does not save its registers
