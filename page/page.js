@@ -151,10 +151,46 @@
     }
   }
 
-  function readSlice(file, offset) {
-    const reading = file.slice(offset, offset + sliceSize).arrayBuffer().then((buffer) => new Uint8Array(buffer));
-    reading.catch(() => {}); // a read left behind by a cancel may fail unheard
-    return reading;
+  // Reads a file slice by slice into buffers it is given, through the file's byte stream.
+  // Chromium keeps the memory of each Blob.arrayBuffer() long after it is dropped, which made the
+  // memory grow with the file; a buffer filled, written and filled again stays the same memory.
+  class SliceReader {
+    constructor(file, size) {
+      this.stream = file.slice(0, size).stream();
+      try {
+        this.reader = this.stream.getReader({ mode: 'byob' });
+      } catch {
+        this.reader = null; // a browser whose file streams are not byte streams
+        this.offset = 0;
+        this.file = file;
+      }
+    }
+
+    // into: a Uint8Array as long as the slice. Gives the slice, in the same memory where it can.
+    async read(into) {
+      if (!this.reader) {
+        const bytes = new Uint8Array(await this.file.slice(this.offset, this.offset + into.length).arrayBuffer());
+        this.offset += bytes.length;
+        if (bytes.length < into.length) throw new DOMException('The file changed while it was read', 'NotReadableError');
+        return bytes;
+      }
+      // Each read takes the memory away from the array it was given, and hands it back in another.
+      const length = into.length;
+      let buffer = into.buffer;
+      let filled = 0;
+      while (filled < length) {
+        // A byte stream gives what it has at each read, often less than asked.
+        const { done, value } = await this.reader.read(new Uint8Array(buffer, filled, length - filled));
+        if (done) throw new DOMException('The file changed while it was read', 'NotReadableError');
+        buffer = value.buffer;
+        filled += value.length;
+      }
+      return new Uint8Array(buffer, 0, filled);
+    }
+
+    stop() {
+      this.reader?.cancel().catch(() => {});
+    }
   }
 
   // path: where the file sits in what was chosen, '/' between its folders.
@@ -193,24 +229,37 @@
     let first = null;
     let kind = null;
     // The next slice is read, and the last one written, while this one is translated: of the
-    // file, only those three are held at a time.
-    let reading = size > 0 ? readSlice(file, 0) : null;
+    // file, only those three are held at a time, in buffers that the writes hand back.
+    const reader = new SliceReader(file, size);
+    const spares = [];
+    const readFrom = (offset) => {
+      const length = Math.min(sliceSize, size - offset);
+      const spare = spares.pop();
+      const reading = reader.read(spare ? new Uint8Array(spare.buffer, 0, length) : new Uint8Array(length));
+      reading.catch(() => {}); // a read left behind by a cancel may fail unheard
+      return reading;
+    };
+    const stop = async () => {
+      reader.stop();
+      await result.abandon();
+    };
+    let reading = size > 0 ? readFrom(0) : null;
     let writing = Promise.resolve();
     for (let offset = 0; offset < size; offset += sliceSize) {
       let slice;
       try {
         slice = await reading;
       } catch (error) {
-        await result.abandon();
+        await stop();
         row.fail((words) => words.unreadable(describe(error)));
         return;
       }
       if (row.cancelled) {
-        await result.abandon();
+        await stop();
         row.fail((words) => words.cancelled);
         return;
       }
-      if (offset + sliceSize < size) reading = readSlice(file, offset + sliceSize);
+      if (offset + sliceSize < size) reading = readFrom(offset + sliceSize);
       if (offset === 0) kind = textKind(slice);
       // The slice goes through the module's block, and comes back out, a block at a time.
       for (let start = 0; start < slice.length; start += translation.blockSize) {
@@ -222,19 +271,21 @@
       }
       first ??= slice.slice(0, previewLength);
       try {
-        await writing;
+        const spare = await writing;
+        if (spare) spares.push(spare);
       } catch (error) {
-        await result.abandon();
+        await stop();
         row.fail((words) => words.notKept(describe(error)));
         return;
       }
-      writing = result.write(slice);
-      writing.catch(() => {}); // heard at the next await
       row.progress.value = offset + slice.length;
+      writing = result.write(slice); // the slice is the result's until the write hands it back
+      writing.catch(() => {}); // heard at the next await
     }
     let kept;
     try {
       await writing;
+      reader.stop();
       kept = await result.finish();
       // A browser that keeps blobs in memory may fail to keep a large one.
       if (size > smallResult) await readableOrThrow(kept);

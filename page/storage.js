@@ -10,7 +10,8 @@ const scratchFolderName = 'cp866to1251-results';
 const smallResult = 1 << 20;
 const smallResultsBound = 64 << 20;
 
-// A result written piece by piece; finish() gives the File or Blob that holds it.
+// A result written piece by piece; finish() gives the File or Blob that holds it. A write of a
+// Uint8Array gives back the array to fill again, where the result keeps no hold on it.
 class MemoryResult {
   constructor() {
     this.pieces = [];
@@ -29,6 +30,13 @@ class MemoryResult {
   }
 }
 
+// Typed as bytes, or a browser that sniffs text gives a name without an extension one of its own.
+// The Blob refers to the file on disk; it copies nothing.
+async function keptFile(folder, name) {
+  const file = await (await folder.getFileHandle(name)).getFile();
+  return new Blob([file], { type: 'application/octet-stream' });
+}
+
 class DiskResult {
   constructor(folder, name, writable) {
     this.folder = folder;
@@ -38,19 +46,93 @@ class DiskResult {
 
   async write(bytes) {
     await this.writable.write(bytes);
+    return bytes;
   }
 
   async finish() {
     await this.writable.close();
-    const file = await (await this.folder.getFileHandle(this.name)).getFile();
-    // Typed as bytes, or a browser that sniffs text gives a name without an extension one of its
-    // own. The Blob refers to the file on disk; it copies nothing.
-    return new Blob([file], { type: 'application/octet-stream' });
+    return keptFile(this.folder, this.name);
   }
 
   async abandon() {
     await this.writable.abort().catch(() => {});
     await this.folder.removeEntry(this.name).catch(() => {});
+  }
+}
+
+// The same, written by the scratch writer worker (scratch_writer.js) through a synchronous access
+// handle. A Uint8Array written goes over to the worker, which gives it back once written.
+class WorkerResult {
+  constructor(writer, folder, name) {
+    Object.assign(this, { writer, folder, name });
+    this.id = writer.ids++;
+  }
+
+  static async create(writer, folder, name) {
+    const result = new WorkerResult(writer, folder, name);
+    await writer.ask({ command: 'create', id: result.id, name });
+    return result;
+  }
+
+  async write(bytes) {
+    if (bytes instanceof Blob) return void (await this.writer.ask({ command: 'write', id: this.id, bytes }));
+    return this.writer.ask({ command: 'write', id: this.id, bytes }, [bytes.buffer]);
+  }
+
+  async finish() {
+    await this.writer.ask({ command: 'close', id: this.id });
+    return keptFile(this.folder, this.name);
+  }
+
+  async abandon() {
+    await this.writer.ask({ command: 'abandon', id: this.id }).catch(() => {});
+  }
+}
+
+// The page's side of the worker: each request a promise of its answer.
+class ScratchWriter {
+  constructor(worker) {
+    this.worker = worker;
+    this.ids = 0;
+    this.requests = 0;
+    this.waiting = new Map();
+    worker.onmessage = ({ data }) => {
+      const { resolve, reject } = this.waiting.get(data.request);
+      this.waiting.delete(data.request);
+      if (data.error) reject(new DOMException(data.error.message, data.error.name));
+      else resolve(data.bytes);
+    };
+    // A worker that cannot start (no such script, or none from file://) fails every request.
+    worker.onerror = (event) => {
+      event.preventDefault();
+      for (const { reject } of this.waiting.values()) reject(new Error(event.message || 'the writer stopped'));
+      this.waiting.clear();
+      this.failed = true;
+    };
+  }
+
+  ask(message, transfer = []) {
+    if (this.failed) return Promise.reject(new Error('the writer stopped'));
+    const request = ++this.requests;
+    return new Promise((resolve, reject) => {
+      this.waiting.set(request, { resolve, reject });
+      this.worker.postMessage({ ...message, request }, transfer);
+    });
+  }
+
+  // A writer for folder that has written and removed a file there, or null.
+  static async start(folder) {
+    try {
+      const writer = new ScratchWriter(new Worker('scratch_writer.js'));
+      await writer.ask({ command: 'init', folder });
+      const probe = await WorkerResult.create(writer, folder, 'probe');
+      await probe.write(new Uint8Array(1));
+      await probe.finish();
+      await folder.removeEntry(probe.name);
+      return writer;
+    } catch {
+      return null;
+    }
   }
 }
 
@@ -63,6 +145,7 @@ async function readableOrThrow(file) {
 class ResultStore {
   constructor() {
     this.scratch = null; // the origin-private folder, where the browser gives one
+    this.writer = null; // its worker, where one starts
     this.chosen = null; // the user's folder, once chosen
     this.counter = 0;
     this.inMemory = 0; // bytes of small results kept in memory
@@ -93,6 +176,7 @@ class ResultStore {
       await writable.close();
       await scratch.removeEntry('probe');
       this.scratch = scratch;
+      this.writer = await ScratchWriter.start(scratch);
       addEventListener('pagehide', () => results.removeEntry(own, { recursive: true }).catch(() => {}));
     } catch {
       this.scratch = null; // Chromium from file://, or a browser without it
@@ -125,6 +209,7 @@ class ResultStore {
     }
     if (this.scratch && !(size <= smallResult && this.inMemory + size <= smallResultsBound)) {
       const name = `${++this.counter}`;
+      if (this.writer) return WorkerResult.create(this.writer, this.scratch, name);
       const handle = await this.scratch.getFileHandle(name, { create: true });
       return new DiskResult(this.scratch, name, await handle.createWritable());
     }

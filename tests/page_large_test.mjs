@@ -18,7 +18,7 @@ const [site, browserName, mebibytes = '1024'] = process.argv.slice(2);
 const size = Number(mebibytes) * 2 ** 20;
 // What the browser may hold beyond its own start-up while it converts the file from disk: a few
 // slices, and the translation module.
-const memoryBound = 512 << 20;
+const memoryBound = 192 << 20;
 
 const work = mkdtempSync(join(tmpdir(), 'page-large-'));
 const input = join(work, 'large.866');

@@ -1,0 +1,70 @@
+// A worker that writes results into the page's folder of the origin-private file system. Only a
+// worker may hold a file's synchronous access handle, which writes in place: several times faster
+// than a writable stream from the page, which goes through a copy of the file that closing
+// renames.
+'use strict';
+
+// Chromium writes a large piece far slower than the same bytes in pieces of a megabyte.
+const writePiece = 1 << 20;
+const blobSlice = 8 << 20;
+
+let folder = null;
+const open = new Map(); // result id → {name, access, at}
+
+function writeAll(result, bytes) {
+  for (let start = 0; start < bytes.length; start += writePiece) {
+    const piece = bytes.subarray(start, start + writePiece);
+    const written = result.access.write(piece, { at: result.at });
+    result.at += written;
+    // A short write is a full disk or a spent quota; the handle says nothing more.
+    if (written !== piece.length) throw new DOMException('The disk or the quota is full', 'QuotaExceededError');
+  }
+}
+
+const commands = {
+  init(message) {
+    folder = message.folder;
+  },
+  async create({ id, name }) {
+    const handle = await folder.getFileHandle(name, { create: true });
+    open.set(id, { name, access: await handle.createSyncAccessHandle(), at: 0 });
+  },
+  async write({ id, bytes }) {
+    const result = open.get(id);
+    if (bytes instanceof Blob) {
+      for (let offset = 0; offset < bytes.size; offset += blobSlice)
+        writeAll(result, new Uint8Array(await bytes.slice(offset, offset + blobSlice).arrayBuffer()));
+    } else {
+      writeAll(result, bytes);
+      return bytes;
+    }
+  },
+  close({ id }) {
+    const result = open.get(id);
+    result.access.flush();
+    result.access.close();
+    open.delete(id);
+  },
+  async abandon({ id }) {
+    const result = open.get(id);
+    if (!result) return; // closed already, by a close that failed
+    open.delete(id);
+    result.access.close();
+    await folder.removeEntry(result.name).catch(() => {});
+  },
+};
+
+// Requests are answered in the order they came, each once its predecessors are done, so that a
+// result's writes land in order.
+let done = Promise.resolve();
+onmessage = ({ data }) => {
+  done = done.then(async () => {
+    try {
+      // The bytes written go back, for the page to read the next slice into.
+      const bytes = await commands[data.command](data);
+      postMessage({ request: data.request, bytes }, bytes ? [bytes.buffer] : []);
+    } catch (error) {
+      postMessage({ request: data.request, error: { name: error.name, message: error.message } });
+    }
+  });
+};
