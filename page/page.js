@@ -151,48 +151,6 @@
     }
   }
 
-  // Reads a file slice by slice into buffers it is given, through the file's byte stream.
-  // Chromium keeps the memory of each Blob.arrayBuffer() long after it is dropped, which made the
-  // memory grow with the file; a buffer filled, written and filled again stays the same memory.
-  class SliceReader {
-    constructor(file, size) {
-      this.stream = file.slice(0, size).stream();
-      try {
-        this.reader = this.stream.getReader({ mode: 'byob' });
-      } catch {
-        this.reader = null; // a browser whose file streams are not byte streams
-        this.offset = 0;
-        this.file = file;
-      }
-    }
-
-    // into: a Uint8Array as long as the slice. Gives the slice, in the same memory where it can.
-    async read(into) {
-      if (!this.reader) {
-        const bytes = new Uint8Array(await this.file.slice(this.offset, this.offset + into.length).arrayBuffer());
-        this.offset += bytes.length;
-        if (bytes.length < into.length) throw new DOMException('The file changed while it was read', 'NotReadableError');
-        return bytes;
-      }
-      // Each read takes the memory away from the array it was given, and hands it back in another.
-      const length = into.length;
-      let buffer = into.buffer;
-      let filled = 0;
-      while (filled < length) {
-        // A byte stream gives what it has at each read, often less than asked.
-        const { done, value } = await this.reader.read(new Uint8Array(buffer, filled, length - filled));
-        if (done) throw new DOMException('The file changed while it was read', 'NotReadableError');
-        buffer = value.buffer;
-        filled += value.length;
-      }
-      return new Uint8Array(buffer, 0, filled);
-    }
-
-    stop() {
-      this.reader?.cancel().catch(() => {});
-    }
-  }
-
   // path: where the file sits in what was chosen, '/' between its folders.
   function addFile(file, path) {
     const row = new Row(path);

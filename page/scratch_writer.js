@@ -4,9 +4,10 @@
 // renames.
 'use strict';
 
+importScripts('reading.js');
+
 // Chromium writes a large piece far slower than the same bytes in pieces of a megabyte.
 const writePiece = 1 << 20;
-const blobSlice = 8 << 20;
 
 let folder = null;
 const open = new Map(); // result id → {name, access, at}
@@ -31,13 +32,9 @@ const commands = {
   },
   async write({ id, bytes }) {
     const result = open.get(id);
-    if (bytes instanceof Blob) {
-      for (let offset = 0; offset < bytes.size; offset += blobSlice)
-        writeAll(result, new Uint8Array(await bytes.slice(offset, offset + blobSlice).arrayBuffer()));
-    } else {
-      writeAll(result, bytes);
-      return bytes;
-    }
+    if (bytes instanceof Blob) return void (await forEachPiece(bytes, (piece) => writeAll(result, piece)));
+    writeAll(result, bytes);
+    return bytes;
   },
   close({ id }) {
     const result = open.get(id);
@@ -45,12 +42,11 @@ const commands = {
     result.access.close();
     open.delete(id);
   },
-  async abandon({ id }) {
-    const result = open.get(id);
-    if (!result) return; // closed already, by a close that failed
+  async abandon({ id, name }) {
+    // Still open after a failed write or close; closed when what failed came later.
+    open.get(id)?.access.close();
     open.delete(id);
-    result.access.close();
-    await folder.removeEntry(result.name).catch(() => {});
+    await folder.removeEntry(name).catch(() => {});
   },
 };
 

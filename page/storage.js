@@ -85,7 +85,7 @@ class WorkerResult {
   }
 
   async abandon() {
-    await this.writer.ask({ command: 'abandon', id: this.id }).catch(() => {});
+    await this.writer.ask({ command: 'abandon', id: this.id, name: this.name }).catch(() => {});
   }
 }
 

@@ -34,12 +34,12 @@ function crc32Update(crc, bytes) {
   return crc;
 }
 
-// Read a piece at a time, so that a file on disk stays there.
+// Read a piece at a time (reading.js), so that a file on disk stays there.
 async function crc32Of(file) {
   let crc = 0xffffffff;
-  const step = 4 << 20;
-  for (let offset = 0; offset < file.size; offset += step)
-    crc = crc32Update(crc, new Uint8Array(await file.slice(offset, offset + step).arrayBuffer()));
+  await forEachPiece(file, (piece) => {
+    crc = crc32Update(crc, piece);
+  });
   return (crc ^ 0xffffffff) >>> 0;
 }
 

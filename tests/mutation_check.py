@@ -35,6 +35,7 @@ class Fault:
     replace: str
     preset: str = "default"  # the configure preset that builds and tests the file
     not_caught: str = ""  # why no test can tell it from the right code
+    long_test: str = ""  # the one test to run, for a fault only a long test can catch
 
 
 SPEED_ONLY = "speed only, left to the bench: "
@@ -363,8 +364,10 @@ FAULTS = [
           "      localStorage.setItem(languageKey, code);\n", "", preset="page"),
     Fault("sizes in thousands", "page/language.js", "let value = count / 1024;", "let value = count / 1000;",
           preset="page"),
-    Fault("a slice read only as far as the stream's first piece", "page/page.js",
+    Fault("a slice read only as far as the stream's first piece", "page/reading.js",
           "while (filled < length) {", "while (filled < into.length) {", preset="page"),
+    Fault("a piece read into memory the last read took away", "page/reading.js",
+          "    await use(value);\n    buffer = value.buffer;\n", "    await use(value);\n", preset="page"),
     Fault("results written over their own start", "page/scratch_writer.js",
           "result.at += written;", "result.at = written;", preset="page"),
     Fault("a result written in one piece, past what Chromium writes quickly", "page/scratch_writer.js",
@@ -379,6 +382,15 @@ FAULTS = [
     Fault("the .zip's directory at the wrong place", "page/zip.js",
           "end.setUint32(16, Math.min(directoryOffset, zip32Limit), true);",
           "end.setUint32(16, Math.min(directoryOffset + 1, zip32Limit), true);", preset="page"),
+    Fault("the .zip's member of 4 GiB without its Zip64 sizes", "page/zip.js",
+          "const large = size >= zip32Limit;", "const large = false;", preset="page",
+          long_test="page.zip_past_4_gib"),
+    Fault("the .zip's offset past 4 GiB without its Zip64 field", "page/zip.js",
+          "...(offset >= zip32Limit ? [offset] : [])", "...[]", preset="page", long_test="page.zip_past_4_gib"),
+    Fault("the .zip's directory past 4 GiB without the Zip64 end records", "page/zip.js",
+          " || directoryOffset >= zip32Limit) {", ") {", preset="page", long_test="page.zip_past_4_gib"),
+    Fault("the .zip's count past 65,535 without the Zip64 end records", "page/zip.js",
+          "if (count >= 0xffff || directorySize", "if (directorySize", preset="page"),
     Fault("the .zip's entries made on MS-DOS", "page/zip.js",
           "central.setUint16(4, (3 << 8) | 45, true);", "central.setUint16(4, 45, true);", preset="page"),
 ]
@@ -429,7 +441,9 @@ class Scratch:
     def build(self, preset):
         return run(["cmake", "--build", BUILD_FOLDERS[preset], "-j", str(self.jobs)], self.folder)
 
-    def test(self, preset):
+    def test(self, preset, long_test=""):
+        if long_test:
+            return run(["ctest", "--test-dir", BUILD_FOLDERS[preset], "-R", f"^{re.escape(long_test)}$"], self.folder)
         # A fault may make a case hang; it has failed long before the time is up.
         # Many cases mostly wait (on a browser, a pipe, a signal), so twice as many run as there
         # are cores.
@@ -487,7 +501,7 @@ def main():
                             verdict = "BROKEN: does not compile"
                             problems.append(f"{fault.what}: does not compile:\n{built.stderr[-3000:]}")
                     else:
-                        tested = scratch.test(preset)
+                        tested = scratch.test(preset, fault.long_test)
                         if tested.returncode != 0:
                             verdict = f"caught by {failed_tests(tested.stdout)}"
                         else:

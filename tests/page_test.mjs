@@ -77,7 +77,12 @@ function folderContents(folder) {
 }
 
 async function downloadAll(page) {
-  const got = await page.download('#download-all');
+  // A zip that fails says so on the page, and its download would only be waited for in vain.
+  const failed = page.waitFor(() => !document.getElementById('zip-message').hidden).then(async () => {
+    throw new Error(`no zip: ${await page.evaluate(() => document.getElementById('zip-message').textContent)}`);
+  });
+  failed.catch(() => {}); // once the download has come, nothing waits for this
+  const got = await Promise.race([page.download('#download-all'), failed]);
   const path = join(work, `all-${Date.now()}.zip`);
   writeFileSync(path, readDownload(got));
   return path;

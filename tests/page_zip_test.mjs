@@ -1,12 +1,13 @@
-// The page's zip writer under Node: its checksum against zlib's, and a zip past 4 GiB, with a
-// member larger than 4 GiB and one after it that starts past 4 GiB, so that the sizes, the
-// offset and the directory all need their Zip64 fields. Each reader the page's tests use lists
-// the names and sizes and reads the member past 4 GiB, and unzip checks every checksum.
+// The page's zip writer under Node: its checksum against zlib's; a zip past 4 GiB, with a member
+// larger than 4 GiB and one after it that starts past 4 GiB, so that the sizes, the offset and
+// the directory all need their Zip64 fields; and a zip of 65,536 members, past what the old end
+// record counts. Each reader the page's tests use lists the names and sizes and reads the last
+// member, and unzip checks every checksum.
 // Usage: node page_zip_test.mjs SITE_FOLDER
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { closeSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, writeSync } from 'node:fs';
+import { closeSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync } from 'node:fs';
 import { open } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -15,10 +16,12 @@ import vm from 'node:vm';
 import { crc32 } from 'node:zlib';
 
 const [site] = process.argv.slice(2);
-const context = vm.createContext({ TextEncoder, Uint8Array, Uint32Array, DataView, ArrayBuffer, BigInt, Blob, Date, Math });
-vm.runInContext(readFileSync(join(site, 'zip.js'), 'utf8'), context, { filename: 'zip.js' });
+const context = vm.createContext({ TextEncoder, Uint8Array, Uint32Array, DataView, ArrayBuffer, BigInt, Blob, Date, Math, DOMException });
+for (const script of ['reading.js', 'zip.js'])
+  vm.runInContext(readFileSync(join(site, script), 'utf8'), context, { filename: script });
 const writeZip = vm.runInContext('writeZip', context);
 const crc32Of = vm.runInContext('crc32Of', context);
+const forEachPiece = vm.runInContext('forEachPiece', context);
 
 const work = mkdtempSync(join(tmpdir(), 'page-zip64-'));
 after(() => rmSync(work, { recursive: true, force: true }));
@@ -30,56 +33,110 @@ const letter = Buffer.from('Письмо после большого отчёт�
 const largeName = 'архив/ОТЧЁТ-1251.TXT';
 const letterName = 'архив/после/письмо-1251.txt';
 
-// Sparse but for its ends: the disk holds a few bytes of it.
-function writeLarge(path) {
-  const file = openSync(path, 'w');
-  writeSync(file, head, 0, head.length, 0);
-  writeSync(file, tail, 0, tail.length, largeSize - tail.length);
-  closeSync(file);
-}
-
 test('the checksum is zlib\'s, at every length past a step of eight and across reads', async () => {
   const bytes = randomBytes((9 << 20) + 5);
   for (const length of [0, 1, 7, 8, 9, 15, 16, 17, 1001, 4 << 20, (4 << 20) + 3, bytes.length])
     assert.equal(await crc32Of(new Blob([bytes.subarray(0, length)])), crc32(bytes.subarray(0, length)), `${length} bytes`);
 });
 
-// A file on disk as the zip writer reads a Blob. Node's own openAsBlob gives the size modulo 4 GiB.
-class DiskFile {
-  constructor(path, size) {
-    Object.assign(this, { path, size });
+// A file of 4 GiB and more as the zip writer reads a Blob: zeros between a head and a tail,
+// made as they are read, so that neither memory nor the disk holds it. (Node's own openAsBlob
+// gives a size modulo 4 GiB.) Its stream is not a byte stream, as Blobs' are in the browsers.
+class LargeFile {
+  constructor(size, head, tail) {
+    Object.assign(this, { size, head, tail });
   }
 
-  slice(start, end) {
-    return {
-      arrayBuffer: async () => {
-        const length = Math.min(end, this.size) - start;
-        const file = await open(this.path);
-        const { buffer } = await file.read(Buffer.alloc(length), 0, length, start);
-        await file.close();
-        return buffer.buffer.slice(buffer.byteOffset, buffer.byteOffset + length);
+  stream() {
+    const { size, head, tail } = this;
+    // A plain Uint8Array: the checksum reads a Buffer's bytes several times slower.
+    const piece = new Uint8Array(64 << 20);
+    let start = 0;
+    // Made only when read, so that one buffer serves: the writer is done with a piece before
+    // it reads the next.
+    return new ReadableStream({
+      pull(controller) {
+        if (start === size) return controller.close();
+        const bytes = piece.subarray(0, Math.min(piece.length, size - start)).fill(0);
+        const tailStart = size - tail.length;
+        if (start < head.length) bytes.set(head.subarray(start, start + bytes.length));
+        if (start + bytes.length > tailStart)
+          bytes.set(tail.subarray(Math.max(start - tailStart, 0)), Math.max(tailStart - start, 0));
+        start += bytes.length;
+        controller.enqueue(bytes);
       },
-    };
+    }, { highWaterMark: 0 });
   }
 }
 
-test('a zip past 4 GiB opens in every reader, with its names, sizes and bytes', async () => {
-  const largePath = join(work, 'large');
-  writeLarge(largePath);
-  const zip = join(work, 'converted-1251.zip');
-  const output = await open(zip, 'w');
+// Pieces of zeros are left as holes, as the input's are, so that the disk holds a few bytes of
+// the zip too.
+async function writeZipFile(path, entries) {
+  const output = await open(path, 'w');
+  const zeros = Buffer.alloc(64 << 20);
+  let position = 0;
+  const put = async (bytes) => {
+    if (!zeros.subarray(0, bytes.length).equals(bytes)) await output.write(bytes, 0, bytes.length, position);
+    position += bytes.length;
+  };
   const target = {
     async write(part) {
-      if (part instanceof Uint8Array) return void (await output.write(part));
-      for (let offset = 0; offset < part.size; offset += 64 << 20)
-        await output.write(new Uint8Array(await part.slice(offset, offset + (64 << 20)).arrayBuffer()));
+      if (part instanceof Uint8Array) return put(part);
+      // Node streams a Blob of many small parts (the zip's gathered headers) a part at a time,
+      // many times slower than reading it at once.
+      if (part instanceof Blob) return put(new Uint8Array(await part.arrayBuffer()));
+      await forEachPiece(part, put);
     },
   };
-  await writeZip([
-    { name: largeName, file: new DiskFile(largePath, largeSize) },
-    { name: letterName, file: new Blob([letter]) },
-  ], target);
+  await writeZip(entries, target);
+  await output.truncate(position);
   await output.close();
+}
+
+// 7-Zip and Python's zipfile check every checksum, and so does unzip below 1 GiB (its check
+// reads at under 200 MB/s, 25 s for 4 GiB); unzip, 7-Zip, bsdtar and zipfile each list exactly
+// the names and sizes of listed, and read the last member's bytes, lastBytes.
+function readersAgree(zip, listed, lastBytes) {
+  const environment = { ...process.env, LC_ALL: 'C.UTF-8' };
+  const run = (command, ...arguments_) => execFileSync(command, arguments_, { env: environment, maxBuffer: 256 << 20 });
+  const names = listed.map(([name]) => name);
+  const last = names.at(-1);
+  const lines = (output) => output.toString().trimEnd().split('\n');
+
+  if (statSync(zip).size < 2 ** 30) run('unzip', '-tq', zip);
+  assert.deepEqual(lines(run('unzip', '-Z1', zip)), names, 'unzip');
+  assert.deepEqual(run('unzip', '-p', zip, last), lastBytes, 'unzip');
+
+  run('7z', 't', zip);
+  const listing = run('7z', 'l', '-slt', zip).toString();
+  const entries = [...listing.matchAll(/^Path = (.*)\nFolder = -\nSize = (\d+)$/gm)].map((match) => [match[1], Number(match[2])]);
+  assert.deepEqual(entries, listed, '7-Zip');
+  assert.deepEqual(run('7z', 'x', '-so', zip, last), lastBytes, '7-Zip');
+
+  assert.deepEqual(lines(run('bsdtar', '-tf', zip)), names, 'bsdtar');
+  assert.deepEqual(run('bsdtar', '-xOf', zip, last), lastBytes, 'bsdtar');
+
+  const python = `
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    for member in archive.infolist():
+        with archive.open(member) as bytes:  # read to its end, the checksum is checked
+            while bytes.read(1 << 24):
+                pass
+        print(member.filename, member.file_size)
+    sys.stdout.flush()
+    sys.stdout.buffer.write(archive.read(archive.infolist()[-1]))
+`;
+  assert.equal(run('python3', '-c', python, zip).toString(),
+               `${listed.map(([name, size]) => `${name} ${size}\n`).join('')}${lastBytes}`, 'zipfile');
+}
+
+test('a zip of over 4 GiB opens in every reader, with its names, sizes and bytes', async () => {
+  const zip = join(work, 'large-1251.zip');
+  await writeZipFile(zip, [
+    { name: largeName, file: new LargeFile(largeSize, head, tail) },
+    { name: letterName, file: new Blob([letter]) },
+  ]);
 
   // The large member's last bytes, found from its local header as a reader would: the name and
   // the extra field follow the 30 fixed bytes.
@@ -89,33 +146,22 @@ test('a zip past 4 GiB opens in every reader, with its names, sizes and bytes', 
   assert.equal(local.readUInt32LE(0), 0x04034b50);
   assert.equal(local.readUInt32LE(18), 0xffffffff, 'the local sizes defer to the Zip64 field');
   const dataStart = 30 + local.readUInt16LE(26) + local.readUInt16LE(28);
-  const ending = Buffer.alloc(tail.length);
+  const [beginning, ending] = [Buffer.alloc(head.length), Buffer.alloc(tail.length)];
+  readSync(zipFile, beginning, 0, head.length, dataStart);
   readSync(zipFile, ending, 0, tail.length, dataStart + largeSize - tail.length);
   closeSync(zipFile);
-  assert.deepEqual(ending, tail);
+  assert.deepEqual([beginning, ending], [head, tail]);
 
-  const environment = { ...process.env, LC_ALL: 'C.UTF-8' };
-  const run = (command, ...arguments_) => execFileSync(command, arguments_, { env: environment, maxBuffer: 1 << 20 });
-  run('unzip', '-tq', zip);
-  assert.deepEqual(run('unzip', '-Z1', zip).toString().trim().split('\n'), [largeName, letterName]);
-  assert.deepEqual(run('unzip', '-p', zip, letterName), letter);
+  readersAgree(zip, [[largeName, largeSize], [letterName, letter.length]], letter);
+  rmSync(zip);
+});
 
-  const listing = run('7z', 'l', '-slt', zip).toString();
-  const entries = [...listing.matchAll(/^Path = (.*)\nFolder = -\nSize = (\d+)$/gm)].map((match) => [match[1], Number(match[2])]);
-  assert.deepEqual(entries, [[largeName, largeSize], [letterName, letter.length]]);
-  assert.deepEqual(run('7z', 'x', '-so', zip, letterName), letter);
-
-  assert.deepEqual(run('bsdtar', '-tf', zip).toString().trim().split('\n'), [largeName, letterName]);
-  assert.deepEqual(run('bsdtar', '-xOf', zip, letterName), letter);
-
-  const python = `
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as archive:
-    for member in archive.infolist():
-        print(member.filename, member.file_size, member.header_offset > 2**32)
-    sys.stdout.flush()
-    sys.stdout.buffer.write(archive.read(archive.infolist()[1]))
-`;
-  assert.equal(run('python3', '-c', python, zip).toString(),
-               `${largeName} ${largeSize} False\n${letterName} ${letter.length} True\n${letter}`);
+test('a zip of more members than the old end record counts opens in every reader', async () => {
+  // A folder tree of 65,536 letters: the count takes the Zip64 end records.
+  const entries = [];
+  for (let index = 0; index < 65536; ++index)
+    entries.push({ name: `письма/${String(index).padStart(5, '0')}.txt`, file: new Blob([`№${index}\r\n`]) });
+  const zip = join(work, 'many-1251.zip');
+  await writeZipFile(zip, entries);
+  readersAgree(zip, entries.map(({ name, file }) => [name, file.size]), Buffer.from('№65535\r\n'));
 });
