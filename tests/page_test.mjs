@@ -343,24 +343,37 @@ if (chromium) {
     await page.waitFor(() => !document.getElementById('save-into-folder').hidden);
     await page.evaluate(() => document.getElementById('save-into-folder').click());
     await page.waitFor(() => !document.getElementById('saving-into').hidden);
-    await page.setFiles('#files', [join(work, 'report.866'), join(work, 'empty.txt')]);
-    await rowCount(page, 2);
+    // The large file takes several slices, written through the folder's own writable stream.
+    await page.setFiles('#files', ['big.866', 'report.866', 'empty.txt'].map((name) => join(work, name)));
+    await rowCount(page, 3);
     const rows = await rowTexts(page);
     assert.deepEqual(rows.map((row) => [row.status, row.link]), [
-      ['Saved as empty-1251.txt, 0 bytes', null], ['Saved as report.1251, 1.45 KB', null]]);
+      ['Saved as big.1251, 24 MB', null], ['Saved as empty-1251.txt, 0 bytes', null], ['Saved as report.1251, 1.45 KB', null]]);
     await page.evaluate(() => document.getElementById('download-all').click());
     await page.waitFor(() => !document.getElementById('zip-message').hidden);
+    // Each saved file as base64, which crosses to the test far faster than an array of numbers.
     const saved = await page.evaluate(async () => {
       const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('picked');
       const found = {};
-      for await (const [name, handle] of folder.entries()) found[name] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
+      for await (const [name, handle] of folder.entries()) {
+        const file = await handle.getFile();
+        const address = await new Promise((resolve, reject) => {
+          const reader = new FileReader();
+          reader.onload = () => resolve(reader.result);
+          reader.onerror = () => reject(reader.error);
+          reader.readAsDataURL(file);
+        });
+        found[name] = address.slice(address.indexOf(',') + 1);
+      }
       return found;
     });
-    assert.deepEqual(Object.keys(saved).sort(), ['converted-1251.zip', 'empty-1251.txt', 'report.1251']);
-    assert.ok(Buffer.from(saved['report.1251']).equals(expected['report.1251']));
+    const savedBytes = Object.fromEntries(Object.entries(saved).map(([name, text]) => [name, Buffer.from(text, 'base64')]));
+    assert.deepEqual(Object.keys(savedBytes).sort(), ['big.1251', 'converted-1251.zip', 'empty-1251.txt', 'report.1251']);
+    for (const name of ['big.1251', 'report.1251']) assert.ok(savedBytes[name].equals(expected[name]), name);
     const zip = join(work, 'saved.zip');
-    writeFileSync(zip, Buffer.from(saved['converted-1251.zip']));
-    assert.deepEqual(Object.keys(zipContents(zip)).sort(), ['empty-1251.txt', 'report.1251']);
+    writeFileSync(zip, savedBytes['converted-1251.zip']);
+    assert.deepEqual(zipContents(zip), { 'big.1251': sha256(expected['big.1251']), 'empty-1251.txt': sha256(Buffer.alloc(0)),
+                                         'report.1251': sha256(expected['report.1251']) });
     await page.close();
   });
 }
