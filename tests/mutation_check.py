@@ -384,13 +384,13 @@ FAULTS = [
           "end.setUint32(16, Math.min(directoryOffset + 1, zip32Limit), true);", preset="page"),
     Fault("the .zip's member of 4 GiB without its Zip64 sizes", "page/zip.js",
           "const large = size >= zip32Limit;", "const large = false;", preset="page",
-          long_test="page.zip_past_4_gib"),
+          long_test="page.zip_large"),
     Fault("the .zip's offset past 4 GiB without its Zip64 field", "page/zip.js",
-          "...(offset >= zip32Limit ? [offset] : [])", "...[]", preset="page", long_test="page.zip_past_4_gib"),
+          "...(offset >= zip32Limit ? [offset] : [])", "...[]", preset="page", long_test="page.zip_large"),
     Fault("the .zip's directory past 4 GiB without the Zip64 end records", "page/zip.js",
-          " || directoryOffset >= zip32Limit) {", ") {", preset="page", long_test="page.zip_past_4_gib"),
+          " || directoryOffset >= zip32Limit) {", ") {", preset="page", long_test="page.zip_large"),
     Fault("the .zip's count past 65,535 without the Zip64 end records", "page/zip.js",
-          "if (count >= 0xffff || directorySize", "if (directorySize", preset="page"),
+          "if (count >= 0xffff || directorySize", "if (directorySize", preset="page", long_test="page.zip_large"),
     Fault("the .zip's entries made on MS-DOS", "page/zip.js",
           "central.setUint16(4, (3 << 8) | 45, true);", "central.setUint16(4, 45, true);", preset="page"),
 ]
@@ -457,7 +457,8 @@ def main():
     parser.add_argument("--only", default="", help="only the faults whose description contains this")
     parser.add_argument("--preset", action="append", choices=sorted(BUILD_FOLDERS),
                         help="only the faults under this preset (may be repeated)")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    # The cores this process may run on, which a CPU affinity (taskset) can make fewer than the machine's.
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     options = parser.parse_args()
     faults = [fault for fault in FAULTS
               if options.only in fault.what and (not options.preset or fault.preset in options.preset)]

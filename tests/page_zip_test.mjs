@@ -2,7 +2,7 @@
 // larger than 4 GiB and one after it that starts past 4 GiB, so that the sizes, the offset and
 // the directory all need their Zip64 fields; and a zip of 65,536 members, past what the old end
 // record counts. Each reader the page's tests use lists the names and sizes and reads the last
-// member, and unzip checks every checksum.
+// member, and 7-Zip and Python's zipfile check every checksum.
 // Usage: node page_zip_test.mjs SITE_FOLDER
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
