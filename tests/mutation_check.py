@@ -446,10 +446,14 @@ class Scratch:
             return run(["ctest", "--test-dir", BUILD_FOLDERS[preset], "-R", f"^{re.escape(long_test)}$"], self.folder)
         # A fault may make a case hang; it has failed long before the time is up.
         # Many cases mostly wait (on a browser, a pipe, a signal), so twice as many run as there
-        # are cores.
-        return run(["ctest", "--test-dir", BUILD_FOLDERS[preset], "-LE", "long", "-E", TEST_EXCLUDES.get(preset, "^$"),
-                    "-j", str(2 * self.jobs), "--stop-on-failure", "--timeout", str(TEST_TIMEOUTS[preset])], self.folder,
-                   env={**os.environ, "PAGE_TEST_ONE_ORIGIN": "1"})
+        # are cores. The quick ones go first, on their own: a fault they catch then waits for no
+        # browser.
+        def tests(labels):
+            return run(["ctest", "--test-dir", BUILD_FOLDERS[preset], *labels, "-E", TEST_EXCLUDES.get(preset, "^$"),
+                        "-j", str(2 * self.jobs), "--stop-on-failure", "--timeout", str(TEST_TIMEOUTS[preset])],
+                       self.folder, env={**os.environ, "PAGE_TEST_ONE_ORIGIN": "1"})
+        quick = tests(["-L", "quick"])
+        return quick if quick.returncode != 0 else tests(["-LE", "long|quick"])
 
 
 def main():
