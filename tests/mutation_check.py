@@ -366,6 +366,8 @@ FAULTS = [
           preset="page"),
     Fault("a slice read only as far as the stream's first piece", "page/reading.js",
           "while (filled < length) {", "while (filled < into.length) {", preset="page"),
+    Fault("slices read in a browser without byte streams all from the file's start", "page/reading.js",
+          "      this.offset += bytes.length;\n", "", preset="page"),
     Fault("a piece read into memory the last read took away", "page/reading.js",
           "    await use(value);\n    buffer = value.buffer;\n", "    await use(value);\n", preset="page"),
     Fault("results written over their own start", "page/scratch_writer.js",

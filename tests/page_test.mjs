@@ -306,6 +306,27 @@ for (const [where, url] of origins) {
 }
 
 if (chromium) {
+  test('chromium from 127.0.0.1: files whose streams are not byte streams are read all the same', async () => {
+    const page = await browser.open(server.url);
+    // As a browser would give them that has no byte streams for files.
+    await page.page.addInitScript(() => {
+      const stream = Blob.prototype.stream;
+      Blob.prototype.stream = function () {
+        return stream.call(this).pipeThrough(new TransformStream());
+      };
+    });
+    await page.page.reload();
+    await page.setFiles('#files', ['big.866', 'report.866'].map((name) => join(work, name)));
+    await rowCount(page, 2);
+    for (let index = 0; index < 2; ++index) {
+      const got = await page.download('a.download', index);
+      assert.ok(readDownload(got).equals(expected[got.name]), got.name);
+    }
+    assert.deepEqual(zipContents(await downloadAll(page)),
+                     { 'big.1251': sha256(expected['big.1251']), 'report.1251': sha256(expected['report.1251']) });
+    await page.close();
+  });
+
   test('chromium from 127.0.0.1: the zip opens in every reader with the right names', async () => {
     const tree = join(work, 'readers', 'ДОКУМЕНТЫ');
     mkdirSync(join(tree, 'Отчёты 1994'), { recursive: true });
