@@ -248,7 +248,7 @@
       // A browser that keeps blobs in memory may fail to keep a large one.
       if (size > smallResult) await readableOrThrow(kept);
     } catch (error) {
-      await result.abandon();
+      await stop();
       row.fail((words) => words.notKept(describe(error)));
       return;
     }

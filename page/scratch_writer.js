@@ -10,7 +10,7 @@ importScripts('reading.js');
 const writePiece = 1 << 20;
 
 let folder = null;
-const open = new Map(); // result id → {name, access, at}
+const open = new Map(); // a result's name → {access, at}
 
 function writeAll(result, bytes) {
   for (let start = 0; start < bytes.length; start += writePiece) {
@@ -26,26 +26,26 @@ const commands = {
   init(message) {
     folder = message.folder;
   },
-  async create({ id, name }) {
+  async create({ name }) {
     const handle = await folder.getFileHandle(name, { create: true });
-    open.set(id, { name, access: await handle.createSyncAccessHandle(), at: 0 });
+    open.set(name, { access: await handle.createSyncAccessHandle(), at: 0 });
   },
-  async write({ id, bytes }) {
-    const result = open.get(id);
+  async write({ name, bytes }) {
+    const result = open.get(name);
     if (bytes instanceof Blob) return void (await forEachPiece(bytes, (piece) => writeAll(result, piece)));
     writeAll(result, bytes);
     return bytes;
   },
-  close({ id }) {
-    const result = open.get(id);
+  close({ name }) {
+    const result = open.get(name);
     result.access.flush();
     result.access.close();
-    open.delete(id);
+    open.delete(name);
   },
-  async abandon({ id, name }) {
+  async abandon({ name }) {
     // Still open after a failed write or close; closed when what failed came later.
-    open.get(id)?.access.close();
-    open.delete(id);
+    open.get(name)?.access.close();
+    open.delete(name);
     await folder.removeEntry(name).catch(() => {});
   },
 };

@@ -61,31 +61,30 @@ class DiskResult {
 }
 
 // The same, written by the scratch writer worker (scratch_writer.js) through a synchronous access
-// handle. A Uint8Array written goes over to the worker, which gives it back once written.
+// handle. A Uint8Array written goes over to the worker, which gives it back once written. The
+// worker knows each result by its name, unique in the folder.
 class WorkerResult {
   constructor(writer, folder, name) {
     Object.assign(this, { writer, folder, name });
-    this.id = writer.ids++;
   }
 
   static async create(writer, folder, name) {
-    const result = new WorkerResult(writer, folder, name);
-    await writer.ask({ command: 'create', id: result.id, name });
-    return result;
+    await writer.ask({ command: 'create', name });
+    return new WorkerResult(writer, folder, name);
   }
 
   async write(bytes) {
-    if (bytes instanceof Blob) return void (await this.writer.ask({ command: 'write', id: this.id, bytes }));
-    return this.writer.ask({ command: 'write', id: this.id, bytes }, [bytes.buffer]);
+    if (bytes instanceof Blob) return void (await this.writer.ask({ command: 'write', name: this.name, bytes }));
+    return this.writer.ask({ command: 'write', name: this.name, bytes }, [bytes.buffer]);
   }
 
   async finish() {
-    await this.writer.ask({ command: 'close', id: this.id });
+    await this.writer.ask({ command: 'close', name: this.name });
     return keptFile(this.folder, this.name);
   }
 
   async abandon() {
-    await this.writer.ask({ command: 'abandon', id: this.id, name: this.name }).catch(() => {});
+    await this.writer.ask({ command: 'abandon', name: this.name }).catch(() => {});
   }
 }
 
@@ -93,7 +92,6 @@ class WorkerResult {
 class ScratchWriter {
   constructor(worker) {
     this.worker = worker;
-    this.ids = 0;
     this.requests = 0;
     this.waiting = new Map();
     worker.onmessage = ({ data }) => {

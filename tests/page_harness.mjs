@@ -39,12 +39,16 @@ export function fileUrl(folder) {
 
 const sleep = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
-function watch(page, watched) {
+// Goes to url, recording from the start every request the page makes and every error it logs.
+async function watchedVisit(page, url) {
+  const watched = { requests: [], errors: [] };
   page.on('request', (request) => watched.requests.push(request.url()));
   page.on('pageerror', (error) => watched.errors.push(String(error)));
   page.on('console', (message) => {
     if (message.type() === 'error') watched.errors.push(message.text());
   });
+  await page.goto(url);
+  return watched;
 }
 
 class ChromiumPage {
@@ -152,10 +156,7 @@ export async function launch(name = 'chromium', language = 'en-US') {
       name,
       async open(url) {
         const page = await context.newPage();
-        const watched = { requests: [], errors: [] };
-        watch(page, watched);
-        await page.goto(url);
-        return new ChromiumPage(page, watched);
+        return new ChromiumPage(page, await watchedVisit(page, url));
       },
       async close() {
         await context.close();
@@ -181,10 +182,7 @@ export async function launch(name = 'chromium', language = 'en-US') {
     name,
     async open(url) {
       const page = await browser.newPage();
-      const watched = { requests: [], errors: [] };
-      watch(page, watched);
-      await page.goto(url);
-      return new FirefoxPage(page, downloads, watched);
+      return new FirefoxPage(page, downloads, await watchedVisit(page, url));
     },
     async close() {
       await browser.close();
