@@ -251,13 +251,26 @@ for (const [where, url] of origins) {
     writeFileSync(join(tree, 'ОТЧЁТ.866'), fixtures['report.866']);
     writeFileSync(join(tree, 'sub', 'письмо.txt'), Buffer.from([0x8f, 0xe0]));
     writeFileSync(join(tree, 'sub', 'CON', 'пусто.txt'), Buffer.alloc(0));
-    // Gone once the page has its size, while the large file before it converts.
     writeFileSync(join(tree, 'a-big.866'), fixtures['big.866']);
+    // Gone once the page has its size, before it reads a byte: the translation, which every
+    // conversion waits for, is held back until then.
     writeFileSync(join(tree, 'b-gone.866'), Buffer.from([0x8f]));
     const page = await browser.open(url());
+    await page.page.addInitScript(() => {
+      const instantiate = WebAssembly.instantiate;
+      const released = new Promise((resolve) => {
+        window.releaseTranslation = resolve;
+      });
+      WebAssembly.instantiate = async (...arguments_) => {
+        await released;
+        return instantiate(...arguments_);
+      };
+    });
+    await page.page.reload();
     await page.page.setInputFiles('#folder', tree);
     await page.waitFor(() => document.querySelectorAll('.result').length === 5);
     unlinkSync(join(tree, 'b-gone.866'));
+    await page.evaluate(() => window.releaseTranslation());
     await rowCount(page, 5);
     const rows = await rowTexts(page);
     assert.deepEqual(rows.map((row) => row.name), ['АРХИВ/a-big.866', 'АРХИВ/b-gone.866', 'АРХИВ/sub/CON/пусто.txt',
