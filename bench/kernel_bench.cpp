@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace cp866to1251;
+
 namespace {
 
 // Text from make_text.py (prose with box-drawn tables), repeated where the size asks for more.

@@ -27,7 +27,7 @@ copy_outcome copy_translated(Read read_some, Write write_some, unsigned char* bl
                 continue;
             return copy_outcome::read_failed;
         }
-        translate_block(block, static_cast<std::size_t>(count));
+        cp866to1251::translate_block(block, static_cast<std::size_t>(count));
         for (std::size_t done = 0; done < static_cast<std::size_t>(count);) {
             const ssize_t written = write_some(block + done, static_cast<std::size_t>(count) - done);
             if (written < 0) {

@@ -29,7 +29,7 @@ extern "C" {
 {
     if (offset > block_size)
         return;
-    translate_block(block + offset, count < block_size - offset ? count : block_size - offset);
+    cp866to1251::translate_block(block + offset, count < block_size - offset ? count : block_size - offset);
 }
 
 }

@@ -17,13 +17,19 @@
 #include <string>
 #include <vector>
 
+namespace cp866to1251 {
+
 // Names the kernel in test names and failure messages instead of dumping its bytes.
 void PrintTo(const kernel& entry, std::ostream* out)
 {
     *out << entry.name;
 }
 
+} // namespace cp866to1251
+
 namespace {
+
+using namespace cp866to1251;
 
 constexpr std::size_t widest_vector = 32;
 
@@ -106,7 +112,7 @@ TEST_P(Kernel, OneSymbolAmongLettersAtEveryPosition)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Supported, Kernel, testing::ValuesIn(supported_kernels().begin(), supported_kernels().end()),
+INSTANTIATE_TEST_SUITE_P(Supported, Kernel, testing::ValuesIn(supported_kernels()),
                          [](const auto& info) {
                              std::string name = info.param.name;
                              std::replace(name.begin(), name.end(), '.', '_');

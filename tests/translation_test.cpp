@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace cp866to1251;
+
 namespace {
 
 // Code page 866, bytes 0x80-0xFF, as the chart shows them (0xFF is the no-break space).

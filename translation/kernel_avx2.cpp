@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+namespace cp866to1251 {
+
 namespace {
 
 struct avx2_operations {
@@ -32,3 +34,5 @@ void translate_block_avx2(const unsigned char* input, unsigned char* output, std
 {
     translate_by_shuffles<avx2_operations>(input, output, count);
 }
+
+} // namespace cp866to1251

@@ -2,6 +2,8 @@
 
 #include <arm_neon.h>
 
+namespace cp866to1251 {
+
 // NEON looks up 64 bytes at once, so the upper half of the table is two lookups, straight
 // from the scalar table. An index past 63 leaves the byte as it was: subtracting 0x80 sends
 // ASCII out of range of both, and 0xC0 splits the upper half between them.
@@ -22,3 +24,5 @@ void translate_block_neon(const unsigned char* input_bytes, unsigned char* outpu
     }
     translate_block_scalar(input_bytes + done, output_bytes + done, count - done);
 }
+
+} // namespace cp866to1251

@@ -2,6 +2,8 @@
 
 #include <wasm_simd128.h>
 
+namespace cp866to1251 {
+
 // A swizzle looks up 16 bytes and gives 0 for an index past 15, so the upper half of the table
 // is eight lookups, each of its sixteen bytes offset by its own start: bytes outside a lookup's
 // sixteen, ASCII included (the subtraction wraps it past 15), take nothing from it.
@@ -26,3 +28,5 @@ void translate_block_simd128(const unsigned char* input_bytes, unsigned char* ou
     }
     translate_block_scalar(input_bytes + done, output_bytes + done, count - done);
 }
+
+} // namespace cp866to1251

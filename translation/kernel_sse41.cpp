@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+namespace cp866to1251 {
+
 namespace {
 
 struct sse41_operations {
@@ -28,3 +30,5 @@ void translate_block_sse41(const unsigned char* input, unsigned char* output, st
 {
     translate_by_shuffles<sse41_operations>(input, output, count);
 }
+
+} // namespace cp866to1251

@@ -1,8 +1,13 @@
 #include "kernels.hpp"
 
+#include <atomic>
+#include <iterator>
+
 #if defined(__x86_64__)
 #include <cpuid.h>
 #endif
+
+namespace cp866to1251 {
 
 void translate_block_scalar(const unsigned char* input, unsigned char* output, std::size_t count)
 {
@@ -11,6 +16,11 @@ void translate_block_scalar(const unsigned char* input, unsigned char* output, s
 }
 
 namespace {
+
+[[maybe_unused]] bool runs_anywhere()
+{
+    return true;
+}
 
 #if defined(__x86_64__)
 bool cpu_has_sse41()
@@ -34,47 +44,65 @@ bool cpu_has_avx2()
 }
 #endif
 
-struct kernel_list {
-    kernel entries[4];
-    std::size_t count = 0;
-    void add(kernel entry) { entries[count++] = entry; }
+struct candidate {
+    kernel entry;
+    bool (*runs_here)();
 };
 
-kernel_list find_supported_kernels()
-{
-    kernel_list list;
+// The kernels this build has, fastest first.
+constexpr candidate candidates[] = {
 #if defined(__x86_64__)
-    if (cpu_has_avx2())
-        list.add({"avx2", translate_block_avx2});
-    if (cpu_has_sse41())
-        list.add({"sse4.1", translate_block_sse41});
+    {{"avx2", translate_block_avx2}, cpu_has_avx2},
+    {{"sse4.1", translate_block_sse41}, cpu_has_sse41},
 #elif defined(__aarch64__)
-    list.add({"neon", translate_block_neon});
+    {{"neon", translate_block_neon}, runs_anywhere},
 #elif defined(__wasm_simd128__)
     // WebAssembly has no feature query: a page loads this build only where SIMD validates.
-    list.add({"simd128", translate_block_simd128});
+    {{"simd128", translate_block_simd128}, runs_anywhere},
 #endif
-    list.add({"scalar", translate_block_scalar});
-    return list;
-}
+    {{"scalar", translate_block_scalar}, runs_anywhere},
+};
+static_assert(std::size(candidates) <= kernel_list::capacity, "the kernel list has no room for every kernel");
 
-// Decided once, before main, so the per-block call pays no check.
-const kernel_list supported = find_supported_kernels();
-const kernel& chosen = supported.entries[0];
+void choose_kernel_then_translate(const unsigned char* input, unsigned char* output, std::size_t count);
+
+// Constant-initialised, so that it holds a function to call before any constructor has run: a
+// program's own static constructors may translate. The first call replaces it by the fastest
+// kernel; threads that race there store the same value, and a kernel needs no other data
+// published with it, so relaxed order is enough.
+constinit std::atomic<kernel_function> chosen{choose_kernel_then_translate};
+
+void choose_kernel_then_translate(const unsigned char* input, unsigned char* output, std::size_t count)
+{
+    const kernel_function fastest = supported_kernels().front().translate;
+    chosen.store(fastest, std::memory_order_relaxed);
+    fastest(input, output, count);
+}
 
 } // namespace
 
-std::span<const kernel> supported_kernels()
+kernel_list supported_kernels()
 {
-    return {supported.entries, supported.count};
+    kernel_list list;
+    for (const candidate& each : candidates)
+        if (each.runs_here())
+            list.add(each.entry);
+    return list;
 }
 
-const kernel& chosen_kernel()
+kernel chosen_kernel()
 {
-    return chosen;
+    translate_block(nullptr, 0);
+    const kernel_function running = chosen.load(std::memory_order_relaxed);
+    for (const candidate& each : candidates)
+        if (each.entry.translate == running)
+            return each.entry;
+    return {"none", running};
 }
 
 void translate_block(unsigned char* bytes, std::size_t count)
 {
-    chosen.translate(bytes, bytes, count);
+    chosen.load(std::memory_order_relaxed)(bytes, bytes, count);
 }
+
+} // namespace cp866to1251

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <initializer_list>
 
-namespace translation_detail {
+namespace cp866to1251 {
+
+namespace detail {
 
 using byte_table = std::array<unsigned char, 256>;
 
@@ -59,14 +61,17 @@ constexpr byte_table build_table()
     return table;
 }
 
-} // namespace translation_detail
+} // namespace detail
 
-inline constexpr translation_detail::byte_table translation_table = translation_detail::build_table();
+inline constexpr detail::byte_table translation_table = detail::build_table();
 
 constexpr unsigned char translate_byte(unsigned char byte)
 {
     return translation_table[byte];
 }
 
-// Translates count bytes in place.
+// Translates count bytes in place, with the fastest kernel this CPU runs. Safe from any thread
+// and at any time, a static constructor's included: the kernel is chosen by the first call.
 void translate_block(unsigned char* bytes, std::size_t count);
+
+} // namespace cp866to1251

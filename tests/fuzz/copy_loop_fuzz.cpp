@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace cp866to1251;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider provider(data, size);

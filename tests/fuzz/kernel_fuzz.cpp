@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace cp866to1251;
+
 namespace {
 
 constexpr std::size_t guard_size = 64;
