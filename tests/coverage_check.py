@@ -55,8 +55,8 @@ UNREACHED = [
     Unreached("translation/translate_block.cpp", "return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_AVX2);",
               branch="__get_cpuid_count(7", outcome=False,
               reason="a CPU that saves AVX state describes it in leaf 13 of cpuid, so it has leaf 7"),
-    Unreached("translation/translation.hpp", "namespace translation_detail {", COMPILED_ONLY, whole_block=True),
-    Unreached("translation/kernels.hpp", "namespace shuffle_detail {", COMPILED_ONLY, whole_block=True),
+    Unreached("translation/translation.hpp", "namespace detail {", COMPILED_ONLY, whole_block=True),
+    Unreached("translation/shuffle_kernel.hpp", "namespace shuffle_detail {", COMPILED_ONLY, whole_block=True),
 ]
 
 

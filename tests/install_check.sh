@@ -49,6 +49,12 @@ warnings=$(groff -man -ww -z "$scratch/cp866to1251.1" 2>&1)
 version=$(sed -n 's/^project(cp866to1251 VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 grep -q "cp866to1251 $version" "$scratch/cp866to1251.1" || fail "the manual page does not show version $version"
 
+# A consumer whose static constructor translates, linked after the installed static library.
+consumer_flags=$(PKG_CONFIG_PATH=$(dirname "$(find "$scratch/prefix" -name cp866to1251.pc)") pkg-config --cflags --libs cp866to1251)
+# shellcheck disable=SC2086 # the flags are words
+g++ -std=c++17 -o "$scratch/static-constructor-consumer" "$root/tests/static_constructor_consumer.cpp" $consumer_flags
+"$scratch/static-constructor-consumer" || fail "a static constructor that translates got wrong bytes (status $?)"
+
 cmake -S "$example" -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$scratch/prefix" > /dev/null
 cmake --build "$scratch/consumer" > /dev/null
 run_example "$scratch/consumer/to1251"

@@ -68,14 +68,14 @@ FAULTS = [
           not_caught=EQUIVALENT + "masking with 0xFF gives back the unsigned byte"),
 
     # The tables the x86 kernels derive from it.
-    Fault("symbol rows flagged with a bit that is not the top one", "translation/kernels.hpp",
+    Fault("symbol rows flagged with a bit that is not the top one", "translation/shuffle_kernel.hpp",
           "static_cast<unsigned char>(output(row, 0) ^ (row << 4)) : 0x80;",
           "static_cast<unsigned char>(output(row, 0) ^ (row << 4)) : 0x40;"),
-    Fault("one symbol per row only", "translation/kernels.hpp",
+    Fault("one symbol per row only", "translation/shuffle_kernel.hpp",
           "value != found[1] && count < 2)", "value != found[1] && count < 1)"),
-    Fault("room for fewer symbol rows", "translation/kernels.hpp",
+    Fault("room for fewer symbol rows", "translation/shuffle_kernel.hpp",
           "return symbol_rows <= 4;", "return symbol_rows <= 3;"),
-    Fault("letter rows told by the first column alone", "translation/kernels.hpp",
+    Fault("letter rows told by the first column alone", "translation/shuffle_kernel.hpp",
           "if ((output(row, column) ^ column) != (output(row, 0) ^ 0))",
           "if (column == 0 && (output(row, column) ^ column) != (output(row, 0) ^ 0))"),
 
@@ -113,12 +113,18 @@ FAULTS = [
     Fault("the scalar kernel stops one short", "translation/translate_block.cpp",
           "for (std::size_t i = 0; i < count; ++i)", "for (std::size_t i = 0; i + 1 < count; ++i)"),
     Fault("SSE4.1 tried before AVX2", "translation/translate_block.cpp",
-          '    if (cpu_has_avx2())\n        list.add({"avx2", translate_block_avx2});\n'
-          '    if (cpu_has_sse41())\n        list.add({"sse4.1", translate_block_sse41});\n',
-          '    if (cpu_has_sse41())\n        list.add({"sse4.1", translate_block_sse41});\n'
-          '    if (cpu_has_avx2())\n        list.add({"avx2", translate_block_avx2});\n'),
+          '    {{"avx2", translate_block_avx2}, cpu_has_avx2},\n    {{"sse4.1", translate_block_sse41}, cpu_has_sse41},\n',
+          '    {{"sse4.1", translate_block_sse41}, cpu_has_sse41},\n    {{"avx2", translate_block_avx2}, cpu_has_avx2},\n'),
     Fault("the scalar kernel chosen", "translation/translate_block.cpp",
-          "const kernel& chosen = supported.entries[0];", "const kernel& chosen = supported.entries[supported.count - 1];"),
+          "const kernel_function fastest = supported_kernels().front().translate;",
+          "const kernel_function fastest = supported_kernels().back().translate;"),
+    Fault("room for fewer kernels than the build has", "translation/kernels.hpp",
+          "static constexpr std::size_t capacity = 4;", "static constexpr std::size_t capacity = 2;"),
+    Fault("the kernel chosen anew by every call", "translation/translate_block.cpp",
+          "    chosen.store(fastest, std::memory_order_relaxed);\n", "",
+          not_caught=SPEED_ONLY + "every call asks the CPU again and gets the same kernel"),
+    Fault("a kernel without its CPU check", "translation/translate_block.cpp",
+          "        if (each.runs_here())\n", ""),
     Fault("AVX2 used without the OS saving its registers", "translation/translate_block.cpp",
           "if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_OSXSAVE) || !(ecx & bit_AVX))\n        return false;\n"
           "    unsigned xcr0_low, xcr0_high;\n    __asm__(\"xgetbv\" : \"=a\"(xcr0_low), \"=d\"(xcr0_high) : \"c\"(0));\n"
@@ -130,7 +136,8 @@ FAULTS = [
           not_caught=EQUIVALENT + "no CPU model of qemu-user, nor any system that runs the tests, sets "
                                   "OSXSAVE without saving the AVX state"),
     Fault("SSE4.1 taken for granted on x86-64", "translation/translate_block.cpp",
-          "    if (cpu_has_sse41())\n", "    if (cpu_has_sse41() || true)\n"),
+          "return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_SSE4_1);",
+          "return __get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & bit_SSE4_1);"),
     Fault("AVX2 told by the AVX bit alone", "translation/translate_block.cpp",
           "&& (ebx & bit_AVX2);", "&& true;"),
 

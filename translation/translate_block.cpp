@@ -94,10 +94,11 @@ kernel chosen_kernel()
 {
     translate_block(nullptr, 0);
     const kernel_function running = chosen.load(std::memory_order_relaxed);
+    kernel found{"unknown", running};
     for (const candidate& each : candidates)
         if (each.entry.translate == running)
-            return each.entry;
-    return {"none", running};
+            found = each.entry;
+    return found;
 }
 
 void translate_block(unsigned char* bytes, std::size_t count)

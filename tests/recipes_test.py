@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""The READMEs' recipes for whole folder trees, run exactly as each README shows them, on a
+DOS-era tree: Cyrillic folder names with spaces, names in lower and upper case, a folder named
+like a file, an empty file, a file that cannot be read, and a second run.
+
+The POSIX recipe runs under sh with the program on PATH; with CP866TO1251_EMULATOR set (Wine),
+the .bat recipe runs under its cmd. Expected bytes come from Python's code-page charts.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from cli_test import ALL_BYTES, convert
+
+PROGRAM = Path(os.environ["CP866TO1251"]).resolve()
+EMULATOR = os.environ.get("CP866TO1251_EMULATOR", "").split()
+ROOT = Path(__file__).resolve().parent.parent
+READMES = ["README.md", "README.ru.md"]
+WINDOWS = bool(EMULATOR)
+RECIPE = "convert-tree.bat" if WINDOWS else "convert-tree.sh"
+OTHER_USER = 65534
+TIMEOUT = 300
+
+# 1995-03-14 10:20:31 and on, odd seconds and a fraction that a copy of the date keeps.
+FIRST_DATE = 795176431_123456789
+TREE = {
+    "ПИСЬМА 1995/письмо 1.txt": b"\x8f\xa8\xe1\xec\xac\xae \xb9 1\r\n",
+    "ПИСЬМА 1995/ОТЧЁТ.TXT": ALL_BYTES * 3,
+    "ПИСЬМА 1995/Старые письма/ПИСЬМО4.Txt": b"\xda\xc4\xc4\xbf\r\n\xb3\x8f\xb3\r\n\xc0\xc4\xc4\xd9\r\n",
+    "ПРИКАЗЫ/Приказ 12.DOC": b"\x8f\x90\x88\x8a\x80\x87 \xfc 12, +5\xf8C\x1a\r\n",
+    "ПРИКАЗЫ/пустой.txt": b"",
+    "АРХИВ.TXT/readme": b"\xf0\xf1 \xb0\xb1\xb2\xdb",
+    "АРХИВ.TXT/смета.txt": bytes(range(0x80, 0x100)) * 40,
+    "README": b"ascii only\n",
+}
+UNREADABLE = "АРХИВ.TXT/смета.txt"
+
+
+def recipe_text(readme):
+    """The block after the README's marker, as a reader copies it."""
+    text = (ROOT / readme).read_text(encoding="utf-8")
+    marker = f"<!-- tests/recipes_test.py runs this as {RECIPE} -->"
+    found = re.search(re.escape(marker) + r"\n```[a-z]*\n(.*?)\n```", text, re.S)
+    if not found:
+        raise AssertionError(f"{readme} shows no {RECIPE}")
+    return found.group(1) + "\n"
+
+
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def tree_state(folder):
+    """Every file under folder: its bytes and, where the recipe keeps them, its date."""
+    return {path.relative_to(folder).as_posix(): (path.read_bytes(), None if WINDOWS else path.stat().st_mtime_ns)
+            for path in sorted(folder.rglob("*")) if path.is_file()}
+
+
+class Recipe:
+    readme = ""
+
+    def setUp(self):
+        self.folder = Path(tempfile.mkdtemp(prefix="recipes "))
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.folder.chmod(0o755)
+        self.source = self.folder / "Архив 1995 года"
+        for number, (name, data) in enumerate(TREE.items()):
+            path = self.source / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_bytes(data)
+            date = FIRST_DATE + number * 86_400_000_000_000
+            os.utime(path, ns=(date, date))
+        self.script = self.folder / RECIPE
+        text = recipe_text(self.readme)
+        # Notepad saves a .bat with CR LF, and cmd finds labels only in such a file.
+        self.script.write_bytes(text.replace("\n", "\r\n").encode() if WINDOWS else text.encode())
+        self.bin = self.folder / "bin"
+        self.bin.mkdir()
+        if not WINDOWS:
+            (self.bin / "cp866to1251").symlink_to(PROGRAM)
+
+    def run_recipe(self, source, target, *pattern, user=None):
+        if WINDOWS:
+            # As a user runs it, from its folder: cmd /c strips the quotes of a first quoted word.
+            command = [*EMULATOR, "cmd", "/c", RECIPE, windows_path(source), windows_path(target), *pattern]
+            environment = {**os.environ, "WINEDEBUG": "-all", "WINEPATH": windows_path(PROGRAM.parent)}
+        else:
+            command = ["sh", str(self.script), str(source), str(target), *pattern]
+            environment = {**os.environ, "PATH": f"{self.bin}:{os.environ['PATH']}"}
+        options = {}
+        if user is not None:
+            options = {"user": user, "group": user, "extra_groups": []}
+        return subprocess.run(command, capture_output=True, timeout=TIMEOUT, env=environment, cwd=self.folder,
+                              **options)
+
+    def expected(self, names):
+        return {name: (convert(TREE[name]),
+                       None if WINDOWS else (self.source / name).stat().st_mtime_ns) for name in names}
+
+    def test_every_file_of_the_tree_then_the_same_again(self):
+        target = self.folder / "Перекодировано"
+        # An earlier output that no source names: a second run neither reads nor changes it.
+        (target / "ПИСЬМА 1995").mkdir(parents=True)
+        (target / "ПИСЬМА 1995" / "старое-1251.txt").write_bytes(b"\xcf\xf0")
+        sources_before = tree_state(self.source)
+        result = self.run_recipe(self.source, target)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        self.assertEqual(result.stdout + result.stderr, b"")
+        want = self.expected(TREE)
+        want["ПИСЬМА 1995/старое-1251.txt"] = (b"\xcf\xf0", tree_state(target)["ПИСЬМА 1995/старое-1251.txt"][1])
+        self.assertEqual(tree_state(target), want)
+        again = self.run_recipe(self.source, target)
+        self.assertEqual(again.returncode, 0, again.stderr.decode(errors="replace"))
+        self.assertEqual(tree_state(target), want)
+        self.assertEqual(tree_state(self.source), sources_before)
+
+    def test_only_names_matching_a_pattern_in_any_case(self):
+        target = self.folder / "Только txt"
+        result = self.run_recipe(self.source, target, "*.txt")
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        self.assertEqual(tree_state(target), self.expected(
+            name for name in TREE if name.lower().endswith(".txt")))
+
+    def test_a_destination_inside_the_source_is_refused(self):
+        sources_before = tree_state(self.source)
+        for inside in [self.source, self.source / "ПИСЬМА 1995" / "Перекодировано"]:
+            with self.subTest(inside=inside.name):
+                result = self.run_recipe(self.source, inside)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertNotEqual(result.stderr, b"")
+                self.assertEqual(tree_state(self.source), sources_before)
+
+    def test_stops_at_the_first_failure_with_the_programs_message(self):
+        target = self.folder / "Перекодировано"
+        user = None
+        if WINDOWS:
+            # Wine runs as root here, whom no mode stops: the failure is an output that cannot
+            # be created, a folder standing where the file would go.
+            (target / UNREADABLE).mkdir(parents=True)
+            failing, reason = windows_path(target / UNREADABLE).encode(), b"Access denied"
+        else:
+            (self.source / UNREADABLE).chmod(0)
+            if os.geteuid() == 0:
+                user = OTHER_USER
+                target.mkdir()
+                os.chown(target, OTHER_USER, OTHER_USER)
+            failing, reason = UNREADABLE.encode(), b"Permission denied"
+        results = [self.run_recipe(self.source, target, user=user) for _ in range(2)]
+        states = []
+        for result in results:
+            self.assertNotEqual(result.returncode, 0)
+            self.assertRegex(result.stderr, b"cp866to1251: [^\n]*" + re.escape(failing) + b": " + reason)
+            state = tree_state(target)
+            states.append(state)
+            converted = {name for name in state if name in TREE}
+            self.assertNotIn(UNREADABLE, converted)
+            self.assertEqual({name: state[name] for name in converted}, self.expected(converted))
+        self.assertEqual(states[0], states[1])
+
+
+for readme in READMES:
+    name = "In" + readme.replace(".", "_").replace("README", "Readme")
+    globals()[name] = type(name, (Recipe, unittest.TestCase), {"readme": readme})
+
+
+if __name__ == "__main__":
+    unittest.main()
