@@ -16,25 +16,26 @@ sample=$root/examples/report.866
 expected=$root/examples/report.1251
 fail() { echo "install check: $*" >&2; exit 1; }
 
-# The README's example program and its CMakeLists.txt, exactly as a reader copies them.
+# The library guide's example program and its CMakeLists.txt, exactly as a reader copies them.
 example=$scratch/example
 mkdir "$example"
 for file in to1251.cpp CMakeLists.txt; do
   awk -v marker="<!-- tests/install_check.sh builds this as $file -->" '
     $0 == marker { found = 1; next }
     found && /^```/ { if (inside) exit; inside = 1; next }
-    inside { print }' "$root/README.md" > "$example/$file"
-  [ -s "$example/$file" ] || fail "the README shows no $file"
+    inside { print }' "$root/docs/library.md" > "$example/$file"
+  [ -s "$example/$file" ] || fail "docs/library.md shows no $file"
 done
 run_example() { # PROGRAM [EMULATOR...]: the example converts the sample exactly
   local program=$1
   shift
-  "$@" "$program" < "$sample" | cmp - "$expected" || fail "the README's example ($program) got wrong bytes"
+  "$@" "$program" < "$sample" | cmp - "$expected" || fail "the library guide's example ($program) got wrong bytes"
 }
 
 cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
-for file in bin/cp866to1251 share/man/man1/cp866to1251.1.gz share/doc/cp866to1251/README.md \
-            share/doc/cp866to1251/LICENSE include/cp866to1251/translation.hpp; do
+for file in bin/cp866to1251 share/man/man1/cp866to1251.1.gz share/man/ru/man1/cp866to1251.1.gz \
+            share/doc/cp866to1251/README.md share/doc/cp866to1251/README.ru.md share/doc/cp866to1251/LICENSE \
+            include/cp866to1251/translation.hpp; do
   [ -e "$scratch/prefix/$file" ] || fail "the install lacks $file"
 done
 "$scratch/prefix/bin/cp866to1251" "$sample" | cmp - "$expected" || fail "installed program: wrong bytes"
@@ -42,12 +43,18 @@ done
 DESTDIR="$scratch/stage" cmake --install "$build" --prefix /usr/local > /dev/null
 [ -x "$scratch/stage/usr/local/bin/cp866to1251" ] || fail "DESTDIR was not honoured"
 
-zcat "$scratch/prefix/share/man/man1/cp866to1251.1.gz" > "$scratch/cp866to1251.1"
-mandoc -Tlint "$scratch/cp866to1251.1" || fail "mandoc -Tlint found problems"
-warnings=$(groff -man -ww -z "$scratch/cp866to1251.1" 2>&1)
-[ -z "$warnings" ] || fail "groff warns: $warnings"
 version=$(sed -n 's/^project(cp866to1251 VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-grep -q "cp866to1251 $version" "$scratch/cp866to1251.1" || fail "the manual page does not show version $version"
+for manual in man1 ru/man1; do
+  page=$scratch/$(echo "$manual" | tr / -).1
+  zcat "$scratch/prefix/share/man/$manual/cp866to1251.1.gz" > "$page"
+  # mandoc measures the Russian name line with each letter as its 7-character escape, so a
+  # line of 40 letters is "longer than 80 bytes"; that style note aside, both lint clean.
+  mandoc -Tlint -W "$([ "$manual" = man1 ] && echo style || echo warning)" "$page" ||
+    fail "mandoc -Tlint found problems in $manual"
+  warnings=$(groff -man -ww -z -K utf8 -Tutf8 "$page" 2>&1)
+  [ -z "$warnings" ] || fail "groff warns of $manual: $warnings"
+  "$root/tests/manual_label_check.sh" "$page" "$version" || fail "the $manual page does not show $version whole"
+done
 
 # A consumer whose static constructor translates, linked after the installed static library.
 consumer_flags=$(PKG_CONFIG_PATH=$(dirname "$(find "$scratch/prefix" -name cp866to1251.pc)") pkg-config --cflags --libs cp866to1251)
@@ -69,11 +76,18 @@ check_packages() {
   [ -f "$program_package" ] && [ -f "$library_package" ] || fail "no $architecture packages in $packages"
   lintian --fail-on error,warning --pedantic "$program_package" "$library_package" \
     || fail "lintian finds fault with the $architecture packages"
-  dpkg-deb -f "$program_package" Depends | grep -Eq '^libc6 \(>= [0-9.]+\)' \
-    || fail "the $architecture program does not depend on libc6 as found by dpkg-shlibdeps"
+  local glibc
+  glibc=$(dpkg-deb -f "$program_package" Depends | sed -n 's/^libc6 (>= \([0-9.]*\))$/\1/p')
+  [ -n "$glibc" ] || fail "the $architecture program does not depend on libc6 alone, as found by dpkg-shlibdeps"
+  # "Get it" names the oldest systems the package installs on by this version.
+  for readme in README.md README.ru.md; do
+    grep -q "glibc $glibc " "$root/$readme" || fail "$readme does not say the package needs glibc $glibc"
+  done
   dpkg-deb -x "$program_package" "$unpacked"
   dpkg-deb -x "$library_package" "$unpacked"
-  [ -f "$unpacked/usr/share/man/man1/cp866to1251.1.gz" ] || fail "the $architecture package lacks the compressed manual page"
+  for manual in man1 ru/man1; do
+    [ -f "$unpacked/usr/share/man/$manual/cp866to1251.1.gz" ] || fail "the $architecture package lacks the compressed $manual page"
+  done
   hardening-check --nofortify --nocfprotection "$unpacked/usr/bin/cp866to1251" > /dev/null 2>&1 \
     || fail "the $architecture program is not hardened: $(hardening-check "$unpacked/usr/bin/cp866to1251")"
   $emulator "$unpacked/usr/bin/cp866to1251" "$sample" "$scratch/from-package" && cmp "$scratch/from-package" "$expected" \

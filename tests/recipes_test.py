@@ -162,6 +162,24 @@ class Recipe:
         self.assertEqual(states[0], states[1])
 
 
+MANUAL_PAGES = {"README.md": "man/cp866to1251.1.in", "README.ru.md": "man/ru/cp866to1251.1.in"}
+
+
+@unittest.skipIf(WINDOWS, "the manual pages give the POSIX recipe")
+class ManualPages(unittest.TestCase):
+    def test_each_gives_its_readmes_recipe(self):
+        for readme, page in MANUAL_PAGES.items():
+            with self.subTest(page=page):
+                shown = subprocess.run(["groff", "-man", "-K", "utf8", "-Tutf8", "-P-cbou", "-rLL=200n", str(ROOT / page)],
+                                       capture_output=True, check=True, text=True).stdout
+                lines = shown.split("\n")
+                first = next(i for i, line in enumerate(lines) if line.strip() == "#!/bin/sh")
+                last = next(i for i in range(first, len(lines)) if lines[i].strip().startswith("done'"))
+                indent = len(lines[first]) - len(lines[first].lstrip())
+                recipe = "\n".join(line[indent:] for line in lines[first:last + 1]) + "\n"
+                self.assertEqual(recipe, recipe_text(readme))
+
+
 for readme in READMES:
     name = "In" + readme.replace(".", "_").replace("README", "Readme")
     globals()[name] = type(name, (Recipe, unittest.TestCase), {"readme": readme})
