@@ -2,7 +2,9 @@
 # Makes the release of the current commit twice, from two clones that differ in folder, HOME
 # (and so every cache under it, zig's included), time zone and umask, and requires the two
 # SHA256SUMS to be identical, both runs to print no warning, and every artifact to carry inside
-# the version its file name gives, its packages lintian-clean.
+# the version its file name gives, its packages lintian-clean. The second release is made over
+# an earlier one, whose files it replaces. The archives carry both READMEs as text that points
+# at nothing they lack, and the manual pages where the README says.
 # Usage: tests/reproducible_release_check.sh, after npm ci.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +24,12 @@ release() { # NAME TZ UMASK
 }
 fail() { echo "reproducible release check: $*" >&2; exit 1; }
 "$root/tests/version_label_check.sh"
+"$root/tests/release_dist_check.sh"
+# An earlier release's files in the second run's folder.
+mkdir -p "$scratch/second/dist"
+for earlier in cp866to1251-0.9.0-page.zip cp866to1251_0.9.0_amd64.deb SHA256SUMS; do
+  echo earlier > "$scratch/second/dist/$earlier"
+done
 release first UTC 022
 release second Pacific/Chatham 077
 for log in "$scratch/first.log" "$scratch/second.log"; do
@@ -32,13 +40,21 @@ done
 
 label=$(cd "$scratch/first/cp866to1251" && release/version_label.sh)
 dist=$scratch/first/dist
+for run in first second; do
+  grep -qxF "make_release: wrote release $label into $scratch/$run/dist:" "$scratch/$run.log" ||
+    fail "the $run release does not say where it wrote"
+done
+[ ! -e "$scratch/second/dist/cp866to1251-0.9.0-page.zip" ] && [ ! -e "$scratch/second/dist/cp866to1251_0.9.0_amd64.deb" ] ||
+  fail "the earlier release's files are still beside the new one"
 for package in "$dist"/*.deb; do
   name=${package##*/}
   [ "${name#*_}" = "${label}_$(dpkg-deb -f "$package" Architecture).deb" ] || fail "$name is not named for $label"
   [ "$(dpkg-deb -f "$package" Version)" = "$label" ] || fail "$name holds version $(dpkg-deb -f "$package" Version)"
 done
 dpkg-deb --fsys-tarfile "$dist/cp866to1251_${label}_amd64.deb" | tar -xO ./usr/share/man/man1/cp866to1251.1.gz |
-  gzip -d | grep -qF "\"cp866to1251 $label\"" || fail "the packaged manual page does not show $label"
+  gzip -d | grep -qF "\"$label\"" || fail "the packaged manual page does not show $label"
+dpkg-deb --fsys-tarfile "$dist/cp866to1251_${label}_amd64.deb" | tar -xO ./usr/share/doc/cp866to1251/changelog.gz |
+  gzip -d | head -n 1 | grep -qF "cp866to1251 ($label) " || fail "the package's changelog does not start with $label"
 for archive in "$dist"/*.tar.gz "$dist"/*.zip; do
   name=${archive##*/}
   folder=${name%.tar.gz}
@@ -49,8 +65,33 @@ for archive in "$dist"/*.tar.gz "$dist"/*.zip; do
   grep -qv "^$folder/" <<< "$members" && fail "$name holds members outside $folder/"
 done
 for target in x86_64 aarch64; do
-  tar -xzOf "$dist/cp866to1251-$label-$target-linux.tar.gz" "cp866to1251-$label-$target-linux/cp866to1251.1" |
-    grep -qF "\"cp866to1251 $label\"" || fail "the $target manual page does not show $label"
+  for manual in man1 ru/man1; do
+    tar -xzOf "$dist/cp866to1251-$label-$target-linux.tar.gz" "cp866to1251-$label-$target-linux/man/$manual/cp866to1251.1" |
+      grep -qF "\"$label\"" || fail "the $target $manual page does not show $label"
+  done
+done
+# The READMEs as text, each as its archive's system reads it, with no link, picture or file
+# name the archive does not hold.
+unpacked=$scratch/unpacked
+mkdir "$unpacked"
+for archive in "$dist"/*.tar.gz "$dist"/*.zip; do
+  case $archive in *.zip) python3 -m zipfile -e "$archive" "$unpacked" ;; *) tar -xzf "$archive" -C "$unpacked" ;; esac
+done
+for folder in "$unpacked"/*; do
+  for text in README.txt README.ru.txt LICENSE*; do
+    [ -f "$folder/$text" ] || fail "${folder##*/} lacks $text"
+  done
+  for readme in "$folder"/README*.txt; do
+    case $folder in
+      *-linux) ! grep -q $'\r' "$readme" && [ "$(head -c 3 "$readme" | od -An -tx1)" != " ef bb bf" ] ||
+                 fail "$readme is not plain Unix text" ;;
+      *) [ "$(head -c 3 "$readme" | od -An -tx1)" = " ef bb bf" ] || fail "$readme has no byte-order mark"
+         [ -z "$(grep -v $'\r$' "$readme")" ] || fail "$readme has lines without CR LF" ;;
+    esac
+    if grep -nE '\]\(|\.png|README(\.ru)?\.md' "$readme"; then
+      fail "$readme refers to what ${folder##*/} does not hold"
+    fi
+  done
 done
 lintian --fail-on error,warning --pedantic "$dist"/*.deb || fail "lintian found fault with the packages"
 diff "$scratch/first/dist/SHA256SUMS" "$scratch/second/dist/SHA256SUMS" || fail "the two releases differ"
