@@ -41,4 +41,21 @@ for ((i = 1; i < ${#labels[@]}; i++)); do
 done
 dpkg --compare-versions "${labels[2]}" lt 1.0.0 || fail "a snapshot before the tag sorts after the release"
 dpkg --compare-versions "${labels[4]}" gt 1.0.0 || fail "a snapshot after the tag sorts before the release"
+
+# The day is the commit's in UTC whatever the caller's zone: 2026-12-22T08:00Z is still the 21st
+# at UTC-10 and already the 22nd at UTC+14.
+for zone in Pacific/Honolulu Pacific/Kiritimati; do
+  [ "$(TZ=$zone release/version_label.sh)" = "${labels[6]}" ] || fail "under TZ=$zone the label is $(TZ=$zone release/version_label.sh)"
+done
+# An annotated tag, as git tag -a or -s makes, counts as a lightweight one does.
+git tag -d v1.0.0 > /dev/null
+tagged=$(git rev-list -n 1 HEAD~3)
+git -c user.name=check -c user.email=check@example.org tag -a v1.0.0 -m "1.0.0" "$tagged"
+git checkout -q "$tagged"
+[ "$(release/version_label.sh)" = 1.0.0 ] || fail "the commit of an annotated tag is $(release/version_label.sh), not 1.0.0"
+git checkout -q -
+[ "$(git rev-parse HEAD)" != "$tagged" ] || fail "the scratch history lost its place"
+git checkout -q HEAD~1
+[[ $(release/version_label.sh) =~ ^1\.0\.0\+git20261222\.5\.[0-9a-f]{10}$ ]] ||
+  fail "after an annotated tag the label is $(release/version_label.sh)"
 echo "version label check: passed, ${#labels[@]} labels in order"
