@@ -120,6 +120,9 @@ FAULTS = [
           "const kernel_function fastest = supported_kernels().back().translate;"),
     Fault("room for fewer kernels than the build has", "translation/kernels.hpp",
           "static constexpr std::size_t capacity = 4;", "static constexpr std::size_t capacity = 2;"),
+    Fault("the kernel chosen by a static initialiser", "translation/translate_block.cpp",
+          "constinit std::atomic<kernel_function> chosen{choose_kernel_then_translate};",
+          "std::atomic<kernel_function> chosen{supported_kernels().front().translate ? choose_kernel_then_translate : nullptr};"),
     Fault("the kernel chosen anew by every call", "translation/translate_block.cpp",
           "    chosen.store(fastest, std::memory_order_relaxed);\n", "",
           not_caught=SPEED_ONLY + "every call asks the CPU again and gets the same kernel"),
@@ -137,7 +140,7 @@ FAULTS = [
                                   "OSXSAVE without saving the AVX state"),
     Fault("SSE4.1 taken for granted on x86-64", "translation/translate_block.cpp",
           "return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_SSE4_1);",
-          "return __get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & bit_SSE4_1);"),
+          "return __get_cpuid(1, &eax, &ebx, &ecx, &edx) || true;"),
     Fault("AVX2 told by the AVX bit alone", "translation/translate_block.cpp",
           "&& (ebx & bit_AVX2);", "&& true;"),
 

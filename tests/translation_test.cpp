@@ -121,4 +121,21 @@ TEST(TranslateBlock, TranslatesInPlaceAndStaysWithinTheBlock)
     EXPECT_EQ(buffer[0], 0x8F) << "an empty block changes nothing";
 }
 
+// Translated while this file's statics are made, before any of the library's, which is linked
+// after it, could have been: a program's own static constructors may translate.
+const std::vector<unsigned char> translated_at_start = [] {
+    std::vector<unsigned char> bytes(256);
+    for (std::size_t byte = 0; byte < bytes.size(); ++byte)
+        bytes[byte] = static_cast<unsigned char>(byte);
+    translate_block(bytes.data(), bytes.size());
+    return bytes;
+}();
+
+TEST(TranslateBlock, WorksFromAStaticConstructor)
+{
+    for (int byte = 0; byte < 256; ++byte)
+        EXPECT_EQ(translated_at_start[static_cast<std::size_t>(byte)], expected_output(byte))
+            << "input byte 0x" << std::hex << byte;
+}
+
 } // namespace

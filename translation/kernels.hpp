@@ -36,7 +36,6 @@ public:
     const kernel* end() const { return entries.data() + count; }
     const kernel& front() const { return entries[0]; }
     const kernel& back() const { return entries[count - 1]; }
-    std::size_t size() const { return count; }
 
 private:
     std::array<kernel, capacity> entries{};
