@@ -51,10 +51,12 @@ for package in "$dist"/*.deb; do
   [ "${name#*_}" = "${label}_$(dpkg-deb -f "$package" Architecture).deb" ] || fail "$name is not named for $label"
   [ "$(dpkg-deb -f "$package" Version)" = "$label" ] || fail "$name holds version $(dpkg-deb -f "$package" Version)"
 done
+# Each grep below reads its input to the end: under pipefail, one that stopped at its first match
+# could end the writer early and so fail the check.
 dpkg-deb --fsys-tarfile "$dist/cp866to1251_${label}_amd64.deb" | tar -xO ./usr/share/man/man1/cp866to1251.1.gz |
-  gzip -d | grep -qF "\"$label\"" || fail "the packaged manual page does not show $label"
+  gzip -d | grep -F "\"$label\"" > /dev/null || fail "the packaged manual page does not show $label"
 dpkg-deb --fsys-tarfile "$dist/cp866to1251_${label}_amd64.deb" | tar -xO ./usr/share/doc/cp866to1251/changelog.gz |
-  gzip -d | head -n 1 | grep -qF "cp866to1251 ($label) " || fail "the package's changelog does not start with $label"
+  gzip -d | sed -n 1p | grep -F "cp866to1251 ($label) " > /dev/null || fail "the package's changelog does not start with $label"
 for archive in "$dist"/*.tar.gz "$dist"/*.zip; do
   name=${archive##*/}
   folder=${name%.tar.gz}
@@ -67,7 +69,7 @@ done
 for target in x86_64 aarch64; do
   for manual in man1 ru/man1; do
     tar -xzOf "$dist/cp866to1251-$label-$target-linux.tar.gz" "cp866to1251-$label-$target-linux/man/$manual/cp866to1251.1" |
-      grep -qF "\"$label\"" || fail "the $target $manual page does not show $label"
+      grep -F "\"$label\"" > /dev/null || fail "the $target $manual page does not show $label"
   done
 done
 # The READMEs as text, each as its archive's system reads it, with no link, picture or file
