@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What a user and a packager get from a built tree: an install into a prefix and through
-# DESTDIR, a manual page that lints clean, a library another CMake project can use, and the
-# Debian packages: lintian-clean, hardened, the program converting the sample exactly, the
-# development package usable by CMake and by a plain compiler line through pkg-config. With a
-# second folder, the arm64 packages of the aarch64 preset are checked too, under qemu-user.
+# DESTDIR, manual pages in English and Russian that lint clean and show the version whole, a
+# library that another CMake project and a program's static constructor can use, and the Debian
+# packages: lintian-clean, hardened, the program converting the sample exactly, the development
+# package usable by CMake and by a plain compiler line through pkg-config. With a second
+# folder, the arm64 packages of the aarch64 preset are checked too, under qemu-user.
 # Usage: tests/install_check.sh [BUILD_DIR [ARM64_BUILD_DIR]], after
 # `cmake --workflow --preset package` (and `cmake --workflow --preset package-arm64`).
 set -euo pipefail
