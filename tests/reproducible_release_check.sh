@@ -80,7 +80,9 @@ for archive in "$dist"/*.tar.gz "$dist"/*.zip; do
   case $archive in *.zip) python3 -m zipfile -e "$archive" "$unpacked" ;; *) tar -xzf "$archive" -C "$unpacked" ;; esac
 done
 for folder in "$unpacked"/*; do
-  for text in README.txt README.ru.txt LICENSE*; do
+  licence=LICENSE
+  case $folder in *-linux) ;; *) licence=LICENSE.txt ;; esac
+  for text in README.txt README.ru.txt $licence; do
     [ -f "$folder/$text" ] || fail "${folder##*/} lacks $text"
   done
   for readme in "$folder"/README*.txt; do
