@@ -2,25 +2,25 @@
 // alone, and with the copies into and out of the module that the page makes), and the whole
 // page in headless Chromium: a 256 MiB file from its selection to its result kept on disk, and
 // 1000 files of 2 KiB from their selection to the downloaded zip.
-// Usage: node bench/page_bench.mjs SITE_FOLDER [MIB_FOR_THE_PAGE]
+// Usage: node bench/page_bench.mjs SITE_FOLDER [MIB_FOR_THE_PAGE], SITE_FOLDER as built
+// (build-page/page/site), with the modules beside it.
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import vm from 'node:vm';
 
+import { loadTranslationModule } from '../page/translation.js';
 import { randomBytes } from '../tests/code_page_charts.mjs';
 import { launch, serve } from '../tests/page_harness.mjs';
 
 const [site, pageMiB = '256'] = process.argv.slice(2);
-const context = vm.createContext({ WebAssembly, crypto, Uint8Array });
-for (const script of ['translation_modules.js', 'translation.js'])
-  vm.runInContext(readFileSync(join(site, script), 'utf8'), context, { filename: script });
+const translationModules = Object.fromEntries(['scalar', 'simd128'].map(
+  (kind) => [kind, readFileSync(join(site, '..', `translation_module_${kind}.wasm`))]));
 
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const input = randomBytes(64 << 20, 3);
 console.log('kernel    translate only   with copies in and out (MB/s, median of 7 rounds over 64 MiB)');
 for (const kind of ['scalar', 'simd128']) {
-  const translation = await context.loadTranslationModule(context.translationModules[kind], kind);
+  const translation = await loadTranslationModule(translationModules[kind], kind);
   const size = translation.blockSize;
   const only = [];
   const copied = [];

@@ -1,6 +1,7 @@
 // The page's language: the first of the browser's languages that the page speaks, English where
 // none is, or the one chosen with the switch, remembered where the browser lets the page keep it.
-'use strict';
+import { englishWords } from './words_en.js';
+import { russianWords } from './words_ru.js';
 
 const pageLanguages = { en: englishWords, ru: russianWords };
 const languageKey = 'cp866to1251-language';
@@ -23,7 +24,7 @@ function preferredLanguage() {
   return 'en';
 }
 
-class PageLanguage {
+export class PageLanguage {
   constructor() {
     this.code = preferredLanguage();
     this.listeners = [];

@@ -2,7 +2,6 @@
 // the zip's member and a file saved into a folder alike: what Windows or a browser would refuse
 // or rewrite is replaced, each component stays within 250 bytes, and no two results of one
 // conversion share a name, whatever their case.
-'use strict';
 
 // Bytes of UTF-8: file systems take 255, but Firefox cuts a download's name to 250.
 const nameLimit = 250;
@@ -66,7 +65,7 @@ function folderComponent(name) {
 }
 
 // Gives each result of one conversion its name: folders kept, unique ignoring case.
-class ResultNames {
+export class ResultNames {
   constructor() {
     this.taken = new Set();
   }

@@ -1,13 +1,12 @@
 // Reading a Blob or File through its byte stream, into memory that is filled again and again:
 // Chromium frees the memory of each Blob.arrayBuffer() long after it is dropped, so reading a
 // large file that way made the memory grow with the file. Shared by the page and its worker.
-'use strict';
 
 const pieceBuffer = 4 << 20;
 
 // Reads blob a piece at a time into one buffer; use(piece) is awaited before the next piece is
 // read into the same memory.
-async function forEachPiece(blob, use) {
+export async function forEachPiece(blob, use) {
   // One piece or less: read at once, a stream costs more to set up than it saves.
   if (blob.size <= pieceBuffer) return void (await use(new Uint8Array(await blob.arrayBuffer())));
   const stream = blob.stream();
@@ -31,7 +30,7 @@ async function forEachPiece(blob, use) {
 
 // Reads a file slice by slice, each into a buffer it is given, for the page to translate and
 // write, and to give again once written.
-class SliceReader {
+export class SliceReader {
   constructor(file, size) {
     this.stream = file.slice(0, size).stream();
     try {

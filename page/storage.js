@@ -2,12 +2,11 @@
 // does not grow with the files: in a folder the user chose, or else in the origin-private file
 // system. In memory only where neither is open (Chromium, opened from a folder). A result counts
 // as kept only once it can be read back.
-'use strict';
 
 const scratchFolderName = 'cp866to1251-results';
 // A file on disk costs a few milliseconds to make, which a folder of small letters would feel:
 // small results stay in memory, up to a bound that a folder of any size cannot pass.
-const smallResult = 1 << 20;
+export const smallResult = 1 << 20;
 const smallResultsBound = 64 << 20;
 
 // A result written piece by piece; finish() gives the File or Blob that holds it. A write of a
@@ -135,12 +134,12 @@ class ScratchWriter {
 }
 
 // Reading the last byte fails where the browser could not keep the bytes (a blob out of memory).
-async function readableOrThrow(file) {
+export async function readableOrThrow(file) {
   if (file.size > 0) await file.slice(file.size - 1).arrayBuffer();
   return file;
 }
 
-class ResultStore {
+export class ResultStore {
   constructor() {
     this.scratch = null; // the origin-private folder, where the browser gives one
     this.writer = null; // its worker, where one starts

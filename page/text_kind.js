@@ -1,7 +1,6 @@
 // Tells, from the start of a file, when it does not look like DOS Cyrillic text, so that the page
 // can warn before the user relies on the result. Each rule is set so that real DOS text (the
 // sample, the bench's prose, the test files) never trips it.
-'use strict';
 
 const lookedAtLength = 64 << 10;
 
@@ -51,7 +50,7 @@ function looksLikeWindows1251(bytes) {
 
 // bytes: the start of a file. Gives null for what may well be DOS text, else the kind of file it
 // looks like: 'binary', 'utf-8' or 'windows-1251'.
-function textKind(bytes) {
+export function textKind(bytes) {
   const start = bytes.subarray(0, lookedAtLength);
   if (fileSignatures.some((signature) => startsWith(start, signature)) || start.includes(0)) return 'binary';
   if (startsWith(start, [0xef, 0xbb, 0xbf]) || isMultiByteUtf8(start)) return 'utf-8';

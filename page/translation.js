@@ -1,32 +1,32 @@
 // Loads the translation: the SIMD module where the browser validates it, else the scalar one.
-// Shared by the page and its tests; translationModules comes from translation_modules.js.
-var loadTranslation = async function (modules) {
-  var kind = WebAssembly.validate(modules.simd128) ? 'simd128' : 'scalar';
+// modules holds the bytes of both builds ({scalar, simd128}).
+export async function loadTranslation(modules) {
+  const kind = WebAssembly.validate(modules.simd128) ? 'simd128' : 'scalar';
   return loadTranslationModule(modules[kind], kind);
-};
+}
 
-var loadTranslationModule = async function (bytes, kind) {
-  var memory = null;
-  var imports = {
+export async function loadTranslationModule(bytes, kind) {
+  let memory = null;
+  const imports = {
     // The C library's start asks for random bytes once; nothing here depends on them.
     wasi_snapshot_preview1: {
-      random_get: function (address, length) {
+      random_get(address, length) {
         crypto.getRandomValues(new Uint8Array(memory.buffer, address, length));
         return 0;
       },
     },
   };
-  var instance = (await WebAssembly.instantiate(bytes, imports)).instance;
-  var exports = instance.exports;
+  const { instance } = await WebAssembly.instantiate(bytes, imports);
+  const { exports } = instance;
   memory = exports.memory;
   exports._initialize();
-  var address = exports.block_address();
-  var size = exports.block_size();
+  const address = exports.block_address();
+  const size = exports.block_size();
   return {
-    kind: kind,
+    kind,
     blockSize: size,
     // The block as bytes; a new view each time, in case the memory has grown.
-    block: function () { return new Uint8Array(memory.buffer, address, size); },
-    translate: function (offset, count) { exports.translate(offset, count); },
+    block: () => new Uint8Array(memory.buffer, address, size),
+    translate: (offset, count) => exports.translate(offset, count),
   };
-};
+}

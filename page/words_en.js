@@ -1,7 +1,6 @@
 // Every word the page shows, in English.
-'use strict';
 
-const englishWords = {
+export const englishWords = {
   title: 'cp866to1251: DOS Cyrillic files to Windows-1251',
   heading: 'DOS Cyrillic files to Windows-1251',
   intro: 'Converts text saved in the DOS Cyrillic code page (IBM 866) to Windows-1251, byte for ' +

@@ -1,7 +1,6 @@
 // Every word the page shows, in Russian.
-'use strict';
 
-const russianWords = {
+export const russianWords = {
   title: 'cp866to1251: файлы DOS в кодировку Windows-1251',
   heading: 'Файлы DOS в кодировку Windows-1251',
   intro: 'Переводит текст из кодировки DOS (IBM 866) в Windows-1251 байт в байт, на этом компьютере: ' +

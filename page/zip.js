@@ -2,7 +2,7 @@
 // library), written member by member into a sink, so that a disk-backed sink never holds the
 // archive in memory. Entries are marked as made on Unix, so that every unzip reads their UTF-8
 // names as UTF-8, and past 4 GiB they carry the Zip64 fields.
-'use strict';
+import { forEachPiece } from './reading.js';
 
 // The checksum eight bytes at a step ("slicing by 8"): table k gives a byte's effect k bytes
 // further on. Four times as fast as a byte at a time, which a zip of gigabytes feels.
@@ -35,7 +35,7 @@ function crc32Update(crc, bytes) {
 }
 
 // Read a piece at a time (reading.js), so that a file on disk stays there.
-async function crc32Of(file) {
+export async function crc32Of(file) {
   let crc = 0xffffffff;
   await forEachPiece(file, (piece) => {
     crc = crc32Update(crc, piece);
@@ -94,7 +94,7 @@ function gathering(sink) {
 
 // entries: [{name, file}], file a Blob of the member's bytes, name its path with '/' between
 // folders. target: {write(Uint8Array or Blob)}, awaited for each part.
-async function writeZip(entries, target) {
+export async function writeZip(entries, target) {
   const sink = gathering(target);
   const when = new Date();
   const utf8 = new TextEncoder();

@@ -1,24 +1,23 @@
 // The page's WebAssembly modules, each one the browser could load, against the published charts:
 // all 256 values, and random bytes at every length and start up to a few vectors, with the bytes
-// around them left alone. Usage: node page_modules_test.mjs SITE_FOLDER
+// around them left alone, through the page's own loader.
+// Usage: node page_modules_test.mjs SCALAR.wasm SIMD128.wasm
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { test } from 'node:test';
-import vm from 'node:vm';
 
+import { loadTranslation, loadTranslationModule } from '../page/translation.js';
 import { chartTable, randomBytes } from './code_page_charts.mjs';
 
-const site = process.argv[2];
-const context = vm.createContext({ WebAssembly, crypto, Uint8Array });
-for (const script of ['translation_modules.js', 'translation.js'])
-  vm.runInContext(readFileSync(join(site, script), 'utf8'), context, { filename: script });
-const { translationModules, loadTranslationModule } = context;
+const [scalar, simd128] = process.argv.slice(2);
+const translationModules = { scalar: readFileSync(scalar), simd128: readFileSync(simd128) };
 
 const expected = chartTable();
 
 const variants = ['scalar', 'simd128'].filter((kind) => WebAssembly.validate(translationModules[kind]));
 test('Node validates both modules', () => assert.deepEqual(variants, ['scalar', 'simd128']));
+test('the SIMD module is the one loaded where it validates', async () =>
+  assert.equal((await loadTranslation(translationModules)).kind, 'simd128'));
 
 for (const kind of variants) {
   test(`${kind}: every byte value as the charts map it`, async () => {

@@ -2,21 +2,17 @@
 // of odd names written out by hand, and when a file is said not to look like DOS text, against
 // files of each kind and against real DOS text (the sample, the bench's prose, the page tests'
 // fixtures), which must never be warned about.
-// Usage: node page_rules_test.mjs SITE_FOLDER EXAMPLES_FOLDER BENCH_TEXT
+// Usage: node page_rules_test.mjs EXAMPLES_FOLDER BENCH_TEXT
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import vm from 'node:vm';
 
+import { ResultNames } from '../page/names.js';
+import { textKind } from '../page/text_kind.js';
 import { encode, pageFixtures } from './page_fixtures.mjs';
 
-const [site, examples, benchText] = process.argv.slice(2);
-const context = vm.createContext({ TextEncoder, TextDecoder, Uint8Array });
-for (const script of ['names.js', 'text_kind.js'])
-  vm.runInContext(readFileSync(join(site, script), 'utf8'), context, { filename: script });
-vm.runInContext('this.ResultNames = ResultNames;', context);
-const textKind = vm.runInContext('textKind', context);
+const [examples, benchText] = process.argv.slice(2);
 
 test('names: what Windows or a browser refuses is replaced, and the marker is placed', () => {
   const cases = [ // chosen as, converted to
@@ -40,11 +36,11 @@ test('names: what Windows or a browser refuses is replaced, and the marker is pl
     ['ОТЧЁТ.TXT', 'ОТЧЁТ-1251.TXT'],
     ['АРХИВ/sub/CON/письмо.txt', 'АРХИВ/sub/_CON/письмо-1251.txt'],
   ];
-  for (const [chosen, expected] of cases) assert.equal(new context.ResultNames().nameFor(chosen), expected, chosen);
+  for (const [chosen, expected] of cases) assert.equal(new ResultNames().nameFor(chosen), expected, chosen);
 });
 
 test('names: each component within 250 bytes of UTF-8 (as Firefox keeps them), shortened in its stem', () => {
-  const names = new context.ResultNames();
+  const names = new ResultNames();
   const long = `${'Д'.repeat(125)}.txt`; // 254 bytes
   assert.equal(names.nameFor(long), `${'Д'.repeat(120)}-1251.txt`); // 249 bytes, one kept for a leading _
   const named = names.nameFor(`${'Ж'.repeat(200)}/${'a'.repeat(255)}`);
@@ -53,7 +49,7 @@ test('names: each component within 250 bytes of UTF-8 (as Firefox keeps them), s
 
 
 test('names: unique within one conversion, whatever their case', () => {
-  const names = new context.ResultNames();
+  const names = new ResultNames();
   const given = ['report.866', 'report.866', 'Report.TXT', 'report.txt', 'REPORT.TXT', 'a/b.866', 'A/B.866', 'b.866']
     .map((chosen) => names.nameFor(chosen));
   assert.deepEqual(given, ['report.1251', 'report-2.1251', 'Report-1251.TXT', 'report-1251-2.txt', 'REPORT-1251-3.TXT',

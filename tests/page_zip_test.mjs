@@ -3,7 +3,7 @@
 // the directory all need their Zip64 fields; and a zip of 65,536 members, past what the old end
 // record counts. Each reader the page's tests use lists the names and sizes and reads the last
 // member, and 7-Zip and Python's zipfile check every checksum.
-// Usage: node page_zip_test.mjs SITE_FOLDER
+// Usage: node page_zip_test.mjs
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -12,16 +12,10 @@ import { open } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
-import vm from 'node:vm';
 import { crc32 } from 'node:zlib';
 
-const [site] = process.argv.slice(2);
-const context = vm.createContext({ TextEncoder, Uint8Array, Uint32Array, DataView, ArrayBuffer, BigInt, Blob, Date, Math, DOMException });
-for (const script of ['reading.js', 'zip.js'])
-  vm.runInContext(readFileSync(join(site, script), 'utf8'), context, { filename: script });
-const writeZip = vm.runInContext('writeZip', context);
-const crc32Of = vm.runInContext('crc32Of', context);
-const forEachPiece = vm.runInContext('forEachPiece', context);
+import { forEachPiece } from '../page/reading.js';
+import { crc32Of, writeZip } from '../page/zip.js';
 
 const work = mkdtempSync(join(tmpdir(), 'page-zip64-'));
 after(() => rmSync(work, { recursive: true, force: true }));

@@ -1,0 +1,97 @@
+// Converts one file with no page around it: read a slice at a time, translated by the module and
+// kept where the store keeps results. What failed is said by the step of a ConversionError.
+import { SliceReader } from './reading.js';
+import { readableOrThrow, smallResult } from './storage.js';
+import { textKind } from './text_kind.js';
+
+export const previewLength = 4096;
+// Each read from the disk is a round trip through the browser; larger ones cost less each.
+const sliceSize = 8 << 20;
+
+// step: 'read' (the file), 'keep' (the result, where the store keeps it) or 'cancelled';
+// cause: the browser's error, if any.
+export class ConversionError extends Error {
+  constructor(step, cause) {
+    super(cause?.message || cause?.name || step);
+    this.name = 'ConversionError';
+    this.step = step;
+    this.cause = cause;
+  }
+}
+
+// Gives {kept, preview, kind}: the result as the store keeps it, its first bytes, and what the
+// text looks like if not DOS text (textKind), or throws a ConversionError. size is the file's
+// as it was chosen; onProgress(done) hears how many bytes are converted.
+export async function convertFile(file, { translation, store, name, size, onProgress, isCancelled }) {
+  let result;
+  try {
+    result = await store.create(name, size);
+  } catch (error) {
+    throw new ConversionError('keep', error);
+  }
+  let first = null;
+  let kind = null;
+  // The next slice is read, and the last one written, while this one is translated: of the
+  // file, only those three are held at a time, in buffers that the writes hand back.
+  const reader = new SliceReader(file, size);
+  const spares = [];
+  const readFrom = (offset) => {
+    const length = Math.min(sliceSize, size - offset);
+    const spare = spares.pop();
+    const reading = reader.read(spare ? new Uint8Array(spare.buffer, 0, length) : new Uint8Array(length));
+    reading.catch(() => {}); // a read left behind by a cancel may fail unheard
+    return reading;
+  };
+  const stop = async () => {
+    reader.stop();
+    await result.abandon();
+  };
+  let reading = size > 0 ? readFrom(0) : null;
+  let writing = Promise.resolve();
+  for (let offset = 0; offset < size; offset += sliceSize) {
+    let slice;
+    try {
+      slice = await reading;
+    } catch (error) {
+      await stop();
+      throw new ConversionError('read', error);
+    }
+    if (isCancelled()) {
+      await stop();
+      throw new ConversionError('cancelled');
+    }
+    if (offset + sliceSize < size) reading = readFrom(offset + sliceSize);
+    if (offset === 0) kind = textKind(slice);
+    // The slice goes through the module's block, and comes back out, a block at a time.
+    for (let start = 0; start < slice.length; start += translation.blockSize) {
+      const count = Math.min(translation.blockSize, slice.length - start);
+      const block = translation.block();
+      block.set(slice.subarray(start, start + count));
+      translation.translate(0, count);
+      slice.set(block.subarray(0, count), start);
+    }
+    first ??= slice.slice(0, previewLength);
+    try {
+      const spare = await writing;
+      if (spare) spares.push(spare);
+    } catch (error) {
+      await stop();
+      throw new ConversionError('keep', error);
+    }
+    onProgress(offset + slice.length);
+    writing = result.write(slice); // the slice is the result's until the write hands it back
+    writing.catch(() => {}); // heard at the next await
+  }
+  let kept;
+  try {
+    await writing;
+    reader.stop();
+    kept = await result.finish();
+    // A browser that keeps blobs in memory may fail to keep a large one.
+    if (size > smallResult) await readableOrThrow(kept);
+  } catch (error) {
+    await stop();
+    throw new ConversionError('keep', error);
+  }
+  return { kept, preview: first, kind };
+}

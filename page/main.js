@@ -1,0 +1,218 @@
+// The page: each chosen or dropped file, or each file of a chosen or dropped folder, gets a row,
+// waits its turn and is converted (convert_file.js), then offered as a download (or saved into
+// the chosen folder) with a preview; "Download all" makes a zip of the results.
+import { translationModules } from 'translation-modules';
+import { ConversionError, convertFile } from './convert_file.js';
+import { chosenFiles, droppedItems } from './dropped_files.js';
+import { FileRow } from './file_row.js';
+import { PageLanguage } from './language.js';
+import { ResultNames } from './names.js';
+import { ResultStore, readableOrThrow } from './storage.js';
+import { loadTranslation } from './translation.js';
+import { writeZip } from './zip.js';
+
+// Past this, a result kept in memory may be more than the browser keeps for a page.
+const largeInMemory = 256 << 20;
+const zipName = 'converted-1251.zip';
+
+const language = new PageLanguage();
+const translationReady = loadTranslation(translationModules);
+const storeReady = new ResultStore().open();
+const names = new ResultNames();
+const byId = (id) => document.getElementById(id);
+const chooser = byId('files');
+const folderChooser = byId('folder');
+const dropZone = byId('drop-zone');
+const resultsSection = byId('results-section');
+const pageMessage = byId('page-message');
+const announcer = byId('announcer');
+const downloadAllLine = byId('download-all-line');
+const downloadAll = byId('download-all');
+const zipMessage = byId('zip-message');
+const saveIntoFolder = byId('save-into-folder');
+const savingInto = byId('saving-into');
+const rows = [];
+const converted = []; // {name, file}, in the order the files finished
+let zipAddress = null;
+// One file at a time: of the inputs, only the slices of one are in memory.
+let queue = Promise.resolve();
+// Each text that follows the language is a function of its words.
+const texts = new Map();
+
+function show(element, text) {
+  texts.set(element, text);
+  element.textContent = text(language.words);
+}
+
+function describe(error) {
+  return (error && (error.message || error.name)) || String(error);
+}
+
+function showPageMessage(text) {
+  show(pageMessage, text);
+  pageMessage.hidden = false;
+}
+
+function announce(text) {
+  show(announcer, text);
+}
+
+const rowPage = { list: byId('results'), language, show, announce };
+
+language.follow((words) => {
+  document.documentElement.lang = language.code;
+  for (const element of document.querySelectorAll('[data-word]')) element.textContent = words[element.dataset.word];
+  for (const element of document.querySelectorAll('[data-word-label]'))
+    element.setAttribute('aria-label', words[element.dataset.wordLabel]);
+  for (const [element, text] of texts) element.textContent = text(words);
+  for (const row of rows) row.renderLabels();
+});
+byId('switch-language').addEventListener('click', () => language.choose(language.other()));
+
+translationReady.catch((error) => showPageMessage((words) => words.cannotRun(describe(error))));
+
+storeReady.then((store) => {
+  saveIntoFolder.hidden = !store.canChooseFolder;
+});
+saveIntoFolder.addEventListener('click', async () => {
+  const store = await storeReady;
+  try {
+    const folder = await store.chooseFolder();
+    show(savingInto, (words) => words.savingInto(folder));
+    savingInto.hidden = false;
+  } catch {
+    // the user closed the picker
+  }
+});
+
+function addRow(path) {
+  const row = new FileRow(path, rowPage);
+  resultsSection.hidden = false;
+  rows.push(row);
+  return row;
+}
+
+// path: where the file sits in what was chosen, '/' between its folders.
+function addFile(file, path) {
+  const row = addRow(path);
+  // Taken now, the size is the file's as chosen; a read finds out if it changes meanwhile.
+  const size = file.size;
+  row.say((words) => words.waiting(language.size(size)));
+  // A failure of any kind ends this file's row, never the queue: the next file starts.
+  queue = queue.then(() => convert(file, size, row).catch((error) => {
+    console.error(error);
+    row.fail((words) => words.notConverted);
+  }));
+}
+
+function addUnreadable(path, error) {
+  addRow(path).fail((words) => words.unreadable(describe(error)));
+}
+
+async function convert(file, size, row) {
+  let translation;
+  try {
+    translation = await translationReady;
+  } catch {
+    row.fail((words) => words.notConverted);
+    return;
+  }
+  const store = await storeReady;
+  if (!store.onDisk && size >= largeInMemory) row.note((words) => words.largeInMemory);
+  const name = names.nameFor(row.path);
+  row.say((words) => words.converting);
+  row.start(size);
+  let outcome;
+  try {
+    outcome = await convertFile(file, {
+      translation, store, name, size,
+      onProgress: (done) => row.advance(done),
+      isCancelled: () => row.cancelled,
+    });
+  } catch (error) {
+    if (!(error instanceof ConversionError)) throw error;
+    if (error.step === 'cancelled') row.fail((words) => words.cancelled);
+    else if (error.step === 'read') row.fail((words) => words.unreadable(describe(error.cause)));
+    else row.fail((words) => words.notKept(describe(error.cause)));
+    return;
+  }
+  offer(row, name, outcome, store);
+}
+
+function offer(row, name, { kept, preview, kind }, store) {
+  const fileName = name.split('/').pop();
+  const size = kept.size;
+  let status;
+  if (store.savesIntoFolder) status = (words) => words.saved(name, language.size(size));
+  else if (size === 0) status = (words) => words.convertedEmpty;
+  else status = (words) => words.converted(language.size(size));
+  row.finish({
+    status,
+    warning: kind ? (words) => words.warnings[kind] : null,
+    fileName,
+    address: store.savesIntoFolder ? null : URL.createObjectURL(kept),
+    preview,
+  });
+  converted.push({ name, file: kept });
+  if (zipAddress) URL.revokeObjectURL(zipAddress);
+  zipAddress = null;
+  downloadAll.removeAttribute('download');
+  downloadAllLine.hidden = converted.length < 2;
+}
+
+// The zip is written when asked for, from the converted files as they stand.
+downloadAll.addEventListener('click', async (event) => {
+  if (zipAddress) return; // the link already points at it
+  event.preventDefault();
+  zipMessage.hidden = true;
+  const store = await storeReady;
+  try {
+    const name = store.savesIntoFolder ? names.nameFor('converted.zip') : zipName;
+    const result = await store.create(name, converted.reduce((sum, entry) => sum + entry.file.size, 0));
+    try {
+      await writeZip(converted, result);
+      const kept = await readableOrThrow(await result.finish());
+      if (store.savesIntoFolder) {
+        show(zipMessage, (words) => words.savedAll(name));
+        zipMessage.hidden = false;
+        return;
+      }
+      zipAddress = URL.createObjectURL(kept);
+    } catch (error) {
+      await result.abandon();
+      throw error;
+    }
+    downloadAll.href = zipAddress;
+    downloadAll.download = zipName;
+    downloadAll.click();
+  } catch (error) {
+    show(zipMessage, (words) => words.zipFailed(describe(error)));
+    zipMessage.hidden = false;
+  }
+});
+
+function addFound(found) {
+  for (const { path, file, error } of found) {
+    if (file) addFile(file, path);
+    else addUnreadable(path, error);
+  }
+}
+
+for (const input of [chooser, folderChooser]) {
+  input.addEventListener('change', () => {
+    addFound(chosenFiles(input.files));
+    input.value = '';
+  });
+}
+
+// A file dropped beside the zone would otherwise be opened by the browser in place of the page.
+for (const type of ['dragover', 'drop']) addEventListener(type, (event) => event.preventDefault());
+dropZone.addEventListener('dragover', () => dropZone.classList.add('dragging'));
+dropZone.addEventListener('dragleave', () => dropZone.classList.remove('dragging'));
+dropZone.addEventListener('drop', (event) => {
+  dropZone.classList.remove('dragging');
+  const items = droppedItems(event.dataTransfer);
+  (async () => {
+    for (const item of items) addFound(await item);
+  })();
+});
