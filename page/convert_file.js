@@ -3,6 +3,7 @@
 import { SliceReader } from './reading.js';
 import { readableOrThrow, smallResult } from './storage.js';
 import { textKind } from './text_kind.js';
+import { crc32Finish, crc32Start, crc32Update } from './zip.js';
 
 export const previewLength = 4096;
 // Each read from the disk is a round trip through the browser; larger ones cost less each.
@@ -19,8 +20,9 @@ export class ConversionError extends Error {
   }
 }
 
-// Gives {kept, preview, kind}: the result as the store keeps it, its first bytes, and what the
-// text looks like if not DOS text (textKind), or throws a ConversionError. size is the file's
+// Gives {kept, preview, kind, crc}: the result as the store keeps it, its first bytes, what the
+// text looks like if not DOS text (textKind), and its checksum for a zip, taken on the way so that
+// the zip need not read the result again; or throws a ConversionError. size is the file's
 // as it was chosen; onProgress(done) hears how many bytes are converted.
 export async function convertFile(file, { translation, store, name, size, onProgress, isCancelled }) {
   let result;
@@ -31,6 +33,7 @@ export async function convertFile(file, { translation, store, name, size, onProg
   }
   let first = null;
   let kind = null;
+  let crc = crc32Start;
   // The next slice is read, and the last one written, while this one is translated: of the
   // file, only those three are held at a time, in buffers that the writes hand back.
   const reader = new SliceReader(file, size);
@@ -71,6 +74,7 @@ export async function convertFile(file, { translation, store, name, size, onProg
       slice.set(block.subarray(0, count), start);
     }
     first ??= slice.slice(0, previewLength);
+    crc = crc32Update(crc, slice);
     try {
       const spare = await writing;
       if (spare) spares.push(spare);
@@ -93,5 +97,5 @@ export async function convertFile(file, { translation, store, name, size, onProg
     await stop();
     throw new ConversionError('keep', error);
   }
-  return { kept, preview: first, kind };
+  return { kept, preview: first, kind, crc: crc32Finish(crc) };
 }

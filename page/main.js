@@ -29,11 +29,14 @@ const announcer = byId('announcer');
 const downloadAllLine = byId('download-all-line');
 const downloadAll = byId('download-all');
 const zipMessage = byId('zip-message');
+const zipContents = byId('zip-contents');
 const saveIntoFolder = byId('save-into-folder');
 const savingInto = byId('saving-into');
 const rows = [];
-const converted = []; // {name, file}, in the order the files finished
+const converted = []; // {name, file, crc}, in the order the files finished
+let finished = 0; // of the rows, those converted or failed
 let zipAddress = null;
+let makingZip = false;
 // One file at a time: of the inputs, only the slices of one are in memory.
 let queue = Promise.resolve();
 // Each text that follows the language is a function of its words.
@@ -89,7 +92,27 @@ function addRow(path) {
   const row = new FileRow(path, rowPage);
   resultsSection.hidden = false;
   rows.push(row);
+  showDownloadAll();
   return row;
+}
+
+// "Download all" says how many files are ready while others still wait or convert, and that it
+// is working once clicked, until the zip is offered or has failed.
+function showDownloadAll() {
+  downloadAllLine.hidden = rows.length < 2;
+  const ready = converted.length;
+  const total = rows.length;
+  const waiting = finished < total;
+  if (makingZip && waiting) show(downloadAll, (words) => words.zipWhenReady(ready, total));
+  else if (makingZip) show(downloadAll, (words) => words.makingZip);
+  else if (waiting) show(downloadAll, (words) => words.downloadAllReady(ready, total));
+  else show(downloadAll, (words) => words.downloadAll);
+  downloadAll.setAttribute('aria-busy', String(makingZip));
+}
+
+function settled() {
+  finished += 1;
+  showDownloadAll();
 }
 
 // path: where the file sits in what was chosen, '/' between its folders.
@@ -102,11 +125,12 @@ function addFile(file, path) {
   queue = queue.then(() => convert(file, size, row).catch((error) => {
     console.error(error);
     row.fail((words) => words.notConverted);
-  }));
+  }).finally(settled));
 }
 
 function addUnreadable(path, error) {
   addRow(path).fail((words) => words.unreadable(describe(error)));
+  settled();
 }
 
 async function convert(file, size, row) {
@@ -139,7 +163,7 @@ async function convert(file, size, row) {
   offer(row, name, outcome, store);
 }
 
-function offer(row, name, { kept, preview, kind }, store) {
+function offer(row, name, { kept, preview, kind, crc }, store) {
   const fileName = name.split('/').pop();
   const size = kept.size;
   let status;
@@ -153,24 +177,48 @@ function offer(row, name, { kept, preview, kind }, store) {
     address: store.savesIntoFolder ? null : URL.createObjectURL(kept),
     preview,
   });
-  converted.push({ name, file: kept });
+  converted.push({ name, file: kept, crc });
   if (zipAddress) URL.revokeObjectURL(zipAddress);
   zipAddress = null;
   downloadAll.removeAttribute('download');
-  downloadAllLine.hidden = converted.length < 2;
 }
 
-// The zip is written when asked for, from the converted files as they stand.
+// The zip holds every file chosen before the click that was converted: it is made once the last
+// of them has finished, and then offered at once. One click makes one zip.
 downloadAll.addEventListener('click', async (event) => {
   if (zipAddress) return; // the link already points at it
   event.preventDefault();
+  if (makingZip) return;
+  makingZip = true;
+  showDownloadAll();
   zipMessage.hidden = true;
+  zipContents.hidden = true;
+  await queue; // it never fails: each file's turn ends in its row
+  const entries = converted.slice();
+  const chosen = finished;
+  try {
+    if (entries.length > 0) await makeZip(entries);
+    else {
+      show(zipMessage, (words) => words.zipNothing);
+      zipMessage.hidden = false;
+    }
+  } finally {
+    makingZip = false;
+    showDownloadAll();
+  }
+  if (entries.length > 0 && entries.length < chosen) {
+    show(zipContents, (words) => words.zipHolds(entries.length, chosen));
+    zipContents.hidden = false;
+  }
+});
+
+async function makeZip(entries) {
   const store = await storeReady;
   try {
     const name = store.savesIntoFolder ? names.nameFor('converted.zip') : zipName;
-    const result = await store.create(name, converted.reduce((sum, entry) => sum + entry.file.size, 0));
+    const result = await store.create(name, entries.reduce((sum, entry) => sum + entry.file.size, 0));
     try {
-      await writeZip(converted, result);
+      await writeZip(entries, result);
       const kept = await readableOrThrow(await result.finish());
       if (store.savesIntoFolder) {
         show(zipMessage, (words) => words.savedAll(name));
@@ -189,7 +237,7 @@ downloadAll.addEventListener('click', async (event) => {
     show(zipMessage, (words) => words.zipFailed(describe(error)));
     zipMessage.hidden = false;
   }
-});
+}
 
 function addFound(found) {
   for (const { path, file, error } of found) {

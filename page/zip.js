@@ -21,7 +21,14 @@ const crcTables = (() => {
   return tables;
 })();
 
-function crc32Update(crc, bytes) {
+// A checksum taken in steps: crc32Update(crc32Start, bytes) and so on, then crc32Finish.
+export const crc32Start = 0xffffffff;
+
+export function crc32Finish(crc) {
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
+export function crc32Update(crc, bytes) {
   const t = crcTables;
   const whole = bytes.length - (bytes.length % 8);
   let i = 0;
@@ -36,11 +43,11 @@ function crc32Update(crc, bytes) {
 
 // Read a piece at a time (reading.js), so that a file on disk stays there.
 export async function crc32Of(file) {
-  let crc = 0xffffffff;
+  let crc = crc32Start;
   await forEachPiece(file, (piece) => {
     crc = crc32Update(crc, piece);
   });
-  return (crc ^ 0xffffffff) >>> 0;
+  return crc32Finish(crc);
 }
 
 const zip32Limit = 0xffffffff;
@@ -92,8 +99,9 @@ function gathering(sink) {
   };
 }
 
-// entries: [{name, file}], file a Blob of the member's bytes, name its path with '/' between
-// folders. target: {write(Uint8Array or Blob)}, awaited for each part.
+// entries: [{name, file, crc}], file a Blob of the member's bytes, name its path with '/' between
+// folders, crc its checksum where it was taken as the bytes were made (else the file is read for
+// it). target: {write(Uint8Array or Blob)}, awaited for each part.
 export async function writeZip(entries, target) {
   const sink = gathering(target);
   const when = new Date();
@@ -103,7 +111,7 @@ export async function writeZip(entries, target) {
   for (const entry of entries) {
     const name = utf8.encode(entry.name);
     const size = entry.file.size;
-    const crc = await crc32Of(entry.file);
+    const crc = entry.crc ?? await crc32Of(entry.file);
     const large = size >= zip32Limit;
     const needed = large || offset >= zip32Limit ? 45 : 20; // 4.5 brought Zip64
     const shared = (header, at) => {

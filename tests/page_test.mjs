@@ -153,6 +153,50 @@ for (const [where, url] of origins) {
     await page.close();
   });
 
+  test(`${browserName} ${where}: "Download all" clicked twice while files convert: converts all, then one zip`, async () => {
+    const page = await browser.open(url());
+    await page.setFiles('#files', ['big.866', 'report.866', 'empty.txt'].map((name) => join(work, name)));
+    // The page's own click that offers a zip is the one made with the zip's name set.
+    const label = await page.evaluate(() => {
+      window.zipsOffered = 0;
+      const click = HTMLAnchorElement.prototype.click;
+      HTMLAnchorElement.prototype.click = function () {
+        if (this.id === 'download-all' && this.download) window.zipsOffered += 1;
+        return click.call(this);
+      };
+      const link = document.getElementById('download-all');
+      link.click();
+      return [link.textContent, link.getAttribute('aria-busy')];
+    });
+    assert.match(label[0], /^The \.zip is made once all are converted \([0-2] of 3 ready\)…$/, 'the count while files convert');
+    assert.equal(label[1], 'true', 'the link says it is working');
+    // The second click, while the first one's zip waits for the files, makes no zip of its own.
+    const zip = await downloadAll(page);
+    assert.deepEqual(zipContents(zip), Object.fromEntries(Object.entries(expected).map(([name, bytes]) => [name, sha256(bytes)])),
+                     'the zip holds every file chosen before the click');
+    await page.waitFor(() => document.getElementById('download-all').getAttribute('aria-busy') === 'false');
+    assert.deepEqual(await page.evaluate(() => [window.zipsOffered, document.getElementById('download-all').textContent,
+                                                document.getElementById('zip-contents').hidden]),
+                     [1, 'Download all as a .zip', true], 'one zip, and the link as it was');
+    await page.close();
+  });
+
+  test(`${browserName} ${where}: converts the rest when one fails; the zip leaves it out and says so`, async () => {
+    const page = await browser.open(url());
+    writeFileSync(join(work, 'vanishing.866'), Buffer.from([0x8f]));
+    // Gone while the large file before it converts.
+    await page.setFiles('#files', ['big.866', 'vanishing.866', 'report.866'].map((name) => join(work, name)));
+    unlinkSync(join(work, 'vanishing.866'));
+    await rowCount(page, 3);
+    const zip = await downloadAll(page);
+    assert.deepEqual(Object.keys(zipContents(zip)).sort(), ['big.1251', 'report.1251']);
+    // Said in the same step that the link stops being busy.
+    await page.waitFor(() => document.getElementById('download-all').getAttribute('aria-busy') === 'false');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('zip-contents').hidden, document.getElementById('zip-contents').textContent]),
+                     [false, '2 of 3 in the .zip, 1 failed.']);
+    await page.close();
+  });
+
   test(`${browserName} ${where}: odd names, the same in single downloads and in the zip`, async () => {
     const folder = join(work, `names-${where.length}`);
     mkdirSync(folder);

@@ -15,7 +15,7 @@ import { after, test } from 'node:test';
 import { crc32 } from 'node:zlib';
 
 import { forEachPiece } from '../page/reading.js';
-import { crc32Of, writeZip } from '../page/zip.js';
+import { crc32Finish, crc32Of, crc32Start, crc32Update, writeZip } from '../page/zip.js';
 
 const work = mkdtempSync(join(tmpdir(), 'page-zip64-'));
 after(() => rmSync(work, { recursive: true, force: true }));
@@ -31,6 +31,23 @@ test('the checksum is zlib\'s, at every length past a step of eight and across r
   const bytes = randomBytes((9 << 20) + 5);
   for (const length of [0, 1, 7, 8, 9, 15, 16, 17, 1001, 4 << 20, (4 << 20) + 3, bytes.length])
     assert.equal(await crc32Of(new Blob([bytes.subarray(0, length)])), crc32(bytes.subarray(0, length)), `${length} bytes`);
+});
+
+test('the checksum taken in steps is the whole one, and a zip takes a given checksum, reading each member once', async () => {
+  const bytes = randomBytes(100003);
+  let crc = crc32Start;
+  for (let start = 0; start < bytes.length; start += 4099) crc = crc32Update(crc, bytes.subarray(start, start + 4099));
+  assert.equal(crc32Finish(crc), crc32(bytes));
+
+  let reads = 0;
+  const member = new Blob([bytes]);
+  const counted = { size: member.size, stream: () => { reads += 1; return member.stream(); } };
+  const parts = [];
+  const sink = { write: async (part) => { parts.push(part instanceof Uint8Array ? part.slice() : new Uint8Array(await new Response(part.stream()).arrayBuffer())); } };
+  await writeZip([{ name: 'отчёт-1251.txt', file: counted, crc: crc32(bytes) }], sink);
+  const zip = Buffer.concat(parts);
+  assert.equal(zip.readUInt32LE(14), crc32(bytes), 'the local header carries the checksum given');
+  assert.ok(reads <= 1, `the member was read ${reads} times`);
 });
 
 // A file of 4 GiB and more as the zip writer reads a Blob: zeros between a head and a tail,
