@@ -20,6 +20,17 @@ export class ConversionError extends Error {
   }
 }
 
+// A stream read says only that it failed (Chromium "network error", Firefox "Error in input
+// stream"); a plain read of the file's first byte says whether the file is gone.
+async function whyUnreadable(file, error) {
+  try {
+    await file.slice(0, 1).arrayBuffer();
+  } catch (probed) {
+    if (probed?.name === 'NotFoundError') return probed;
+  }
+  return error;
+}
+
 // Gives {kept, preview, kind, crc}: the result as the store keeps it, its first bytes, what the
 // text looks like if not DOS text (textKind), and its checksum for a zip, taken on the way so that
 // the zip need not read the result again; or throws a ConversionError. size is the file's
@@ -57,7 +68,7 @@ export async function convertFile(file, { translation, store, name, size, onProg
       slice = await reading;
     } catch (error) {
       await stop();
-      throw new ConversionError('read', error);
+      throw new ConversionError('read', await whyUnreadable(file, error));
     }
     if (isCancelled()) {
       await stop();

@@ -47,8 +47,18 @@ function show(element, text) {
   element.textContent = text(language.words);
 }
 
-function describe(error) {
-  return (error && (error.message || error.name)) || String(error);
+// What failed, as the words' failures name it. The browser's own name and words for it go to
+// the console, for whoever looks into a failure; a row shows only the page's.
+function failureOf(step, error, path) {
+  if (error) console.warn(`${path}: ${error.name}: ${error.message}`);
+  if (step === 'read') return error?.name === 'NotFoundError' ? 'gone' : 'unreadable';
+  if (step === 'keep') return error?.name === 'QuotaExceededError' ? 'full' : 'notKept';
+  return 'cannotRun';
+}
+
+function failRow(row, step, error) {
+  const failure = failureOf(step, error, row.path);
+  row.fail((words) => words.failures[failure]);
 }
 
 function showPageMessage(text) {
@@ -72,7 +82,10 @@ language.follow((words) => {
 });
 byId('switch-language').addEventListener('click', () => language.choose(language.other()));
 
-translationReady.catch((error) => showPageMessage((words) => words.cannotRun(describe(error))));
+translationReady.catch((error) => {
+  failureOf('translation', error, 'the converter');
+  showPageMessage((words) => words.cannotRun);
+});
 
 storeReady.then((store) => {
   saveIntoFolder.hidden = !store.canChooseFolder;
@@ -124,12 +137,12 @@ function addFile(file, path) {
   // A failure of any kind ends this file's row, never the queue: the next file starts.
   queue = queue.then(() => convert(file, size, row).catch((error) => {
     console.error(error);
-    row.fail((words) => words.notConverted);
+    failRow(row, 'translation', null);
   }).finally(settled));
 }
 
 function addUnreadable(path, error) {
-  addRow(path).fail((words) => words.unreadable(describe(error)));
+  failRow(addRow(path), 'read', error);
   settled();
 }
 
@@ -138,7 +151,7 @@ async function convert(file, size, row) {
   try {
     translation = await translationReady;
   } catch {
-    row.fail((words) => words.notConverted);
+    failRow(row, 'translation', null); // the page's message has said why
     return;
   }
   const store = await storeReady;
@@ -156,8 +169,7 @@ async function convert(file, size, row) {
   } catch (error) {
     if (!(error instanceof ConversionError)) throw error;
     if (error.step === 'cancelled') row.fail((words) => words.cancelled);
-    else if (error.step === 'read') row.fail((words) => words.unreadable(describe(error.cause)));
-    else row.fail((words) => words.notKept(describe(error.cause)));
+    else failRow(row, error.step, error.cause);
     return;
   }
   offer(row, name, outcome, store);
@@ -234,7 +246,8 @@ async function makeZip(entries) {
     downloadAll.download = zipName;
     downloadAll.click();
   } catch (error) {
-    show(zipMessage, (words) => words.zipFailed(describe(error)));
+    const full = failureOf('keep', error, zipName) === 'full';
+    show(zipMessage, (words) => (full ? words.zipFull : words.zipFailed));
     zipMessage.hidden = false;
   }
 }

@@ -21,18 +21,25 @@ export const englishWords = {
   zipNothing: 'No file was converted, so there is no .zip to make.',
   savingAll: 'Saving all as a .zip…',
   savedAll: (name) => `Saved all as ${name}.`,
-  zipFailed: (reason) => `The .zip could not be made: ${reason}. Download the files one by one instead.`,
-  cannotRun: (reason) => `This browser cannot run the converter: ${reason}`,
+  zipFailed: 'The .zip could not be made. Download the files one by one instead.',
+  zipFull: 'The .zip could not be made: the disk or the browser’s quota is full. Download the files one by one instead.',
+  cannotRun: 'This browser cannot run the converter.',
   waiting: (size) => `Waiting, ${size}`,
   converting: 'Converting',
   converted: (size) => `Converted, ${size}`,
   convertedEmpty: 'Converted: the file is empty, and so is the result.',
   saved: (name, size) => `Saved as ${name}, ${size}`,
   cancelled: 'Cancelled.',
-  notConverted: 'Not converted: the converter cannot run in this browser.',
-  unreadable: (reason) => `Could not be read: ${reason}`,
-  notKept: (reason) => `Converted, but the result could not be kept (${reason}). Choose “Save into a ` +
-    'folder” or open the page from a web server, which keep results on disk, or convert smaller files.',
+  // Each failure a file can meet, in the page's own words: the browser's go to the console.
+  failures: {
+    cannotRun: 'Could not convert: this browser cannot run the converter.',
+    gone: 'Could not read the file: it was deleted or moved after it was chosen.',
+    unreadable: 'Could not read the file: it changed after it was chosen, or the browser may not read it.',
+    full: 'Could not keep the result: the disk or the browser’s quota is full. Choose “Save into a folder” ' +
+      'or open the page from a web server, which keep results on disk, or convert smaller files.',
+    notKept: 'Could not keep the result: this browser did not keep it. Choose “Save into a folder” ' +
+      'or open the page from a web server, which keep results on disk, or convert smaller files.',
+  },
   largeInMemory: 'This file is large, and this browser keeps results in memory when the page is opened ' +
     'from a folder. If it fails, choose “Save into a folder” or open the page from a web server.',
   cancel: 'Cancel',

@@ -39,13 +39,15 @@ export function fileUrl(folder) {
 
 const sleep = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
-// Goes to url, recording from the start every request the page makes and every error it logs.
+// Goes to url, recording from the start every request the page makes, every error it logs, and
+// its warnings: where it says what a browser's error was, which is no script error.
 async function watchedVisit(page, url) {
-  const watched = { requests: [], errors: [] };
+  const watched = { requests: [], errors: [], warnings: [] };
   page.on('request', (request) => watched.requests.push(request.url()));
   page.on('pageerror', (error) => watched.errors.push(String(error)));
   page.on('console', (message) => {
     if (message.type() === 'error') watched.errors.push(message.text());
+    if (message.type() === 'warning' || message.type() === 'warn') watched.warnings.push(message.text());
   });
   await page.goto(url);
   return watched;

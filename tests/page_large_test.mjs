@@ -95,7 +95,7 @@ for (const [where, url] of [['from 127.0.0.1', () => server.url], ['from a folde
       } else {
         peak = Math.max(convertingPeak, downloading.stop());
         assert.ok(!onDisk, `failed with a disk route open: ${row.status}`);
-        assert.match(row.status, /could not be kept/, 'the failure is said in words');
+        assert.match(row.status, /^Could not keep the result: /, 'the failure is said in words');
       }
       const growth = peak - baseline;
       console.log(`# ${browserName} ${where}, ${onDisk ? 'on disk' : 'in memory'}: ${row.status}; ` +

@@ -143,7 +143,10 @@ for (const [where, url] of origins) {
     const later = (await rowTexts(page)).slice(3);
     assert.equal(later[0].link, 'after.1251');
     assert.deepEqual(later[1], { name: 'big.866', status: 'Cancelled.', warning: null, link: null });
-    assert.match(later[2].status, /^Could not be read: /);
+    // Chromium's plain read says the file is gone; Firefox's says only that it failed.
+    assert.equal(later[2].status, chromium ? 'Could not read the file: it was deleted or moved after it was chosen.'
+                                           : 'Could not read the file: it changed after it was chosen, or the browser may not read it.');
+    assert.ok(page.watched.warnings.some((warning) => warning.startsWith('gone.866: ')), 'the browser\'s error is in the console');
 
     // (Firefox asks itself for a font it carries as a data: address.)
     const foreign = page.watched.requests.filter((request) => !request.startsWith(`${origin}/`) &&
@@ -319,7 +322,7 @@ for (const [where, url] of origins) {
     const rows = await rowTexts(page);
     assert.deepEqual(rows.map((row) => row.name), ['АРХИВ/a-big.866', 'АРХИВ/b-gone.866', 'АРХИВ/sub/CON/пусто.txt',
                                                    'АРХИВ/sub/письмо.txt', 'АРХИВ/ОТЧЁТ.866']);
-    assert.match(rows[1].status, /^Could not be read: /);
+    assert.match(rows[1].status, /^Could not read the file: /);
     assert.equal(rows[2].status, 'Converted: the file is empty, and so is the result.');
     assert.deepEqual(zipContents(await downloadAll(page)), {
       'АРХИВ/a-big.1251': sha256(expected['big.1251']),
