@@ -53,7 +53,7 @@ function failureOf(step, error, path) {
   if (error) console.warn(`${path}: ${error.name}: ${error.message}`);
   if (step === 'read') return error?.name === 'NotFoundError' ? 'gone' : 'unreadable';
   if (step === 'keep') return error?.name === 'QuotaExceededError' ? 'full' : 'notKept';
-  return 'cannotRun';
+  return step === 'translation' ? 'cannotRun' : 'unexpected';
 }
 
 function failRow(row, step, error) {
@@ -136,8 +136,8 @@ function addFile(file, path) {
   row.say((words) => words.waiting(language.size(size)));
   // A failure of any kind ends this file's row, never the queue: the next file starts.
   queue = queue.then(() => convert(file, size, row).catch((error) => {
-    console.error(error);
-    failRow(row, 'translation', null);
+    console.error(error); // a fault of the page's own, which the tests count as a script error
+    failRow(row, 'unexpected', null);
   }).finally(settled));
 }
 

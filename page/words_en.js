@@ -33,6 +33,7 @@ export const englishWords = {
   // Each failure a file can meet, in the page's own words: the browser's go to the console.
   failures: {
     cannotRun: 'Could not convert: this browser cannot run the converter.',
+    unexpected: 'Could not convert the file: the page met an error of its own.',
     gone: 'Could not read the file: it was deleted or moved after it was chosen.',
     unreadable: 'Could not read the file: it changed after it was chosen, or the browser may not read it.',
     full: 'Could not keep the result: the disk or the browser’s quota is full. Choose “Save into a folder” ' +

@@ -346,6 +346,8 @@ FAULTS = [
           "  if (step === 'read') return", "  if (step === 'reading') return", preset="page"),
     Fault("a file gone since it was chosen told as unreadable", "page/convert_file.js",
           "    if (probed?.name === 'NotFoundError') return probed;\n", "", preset="page"),
+    Fault("a file met by an error of the page's own left converting, and the files after it waiting", "page/main.js",
+          "    failRow(row, 'unexpected', null);\n", "    throw error;\n", preset="page"),
     Fault("the browser's words shown in a failed row", "page/main.js",
           "  row.fail((words) => words.failures[failure]);", "  row.fail(() => `${failure}: ${error?.message}`);", preset="page"),
     Fault("the zip made before the files chosen before the click have finished", "page/main.js",

@@ -184,6 +184,28 @@ for (const [where, url] of origins) {
     await page.close();
   });
 
+  test(`${browserName} ${where}: converts the next file when one meets an error of the page's own`, async () => {
+    const page = await browser.open(url());
+    // The first link the page makes fails, as a fault in its own code would.
+    await page.evaluate(() => {
+      const make = URL.createObjectURL;
+      let calls = 0;
+      URL.createObjectURL = function (...arguments_) {
+        if (++calls === 1) throw new Error('a fault of the page');
+        return make.apply(this, arguments_);
+      };
+    });
+    await page.setFiles('#files', ['report.866', 'empty.txt'].map((name) => join(work, name)));
+    // Two small files take a moment: far less than a stalled queue is waited for.
+    await page.waitFor((count) => document.querySelectorAll('.result.done, .result.failed').length >= count, 2, 20000);
+    const rows = await rowTexts(page);
+    assert.deepEqual(rows.map((row) => [row.name, row.status]), [
+      ['empty.txt', 'Could not convert the file: the page met an error of its own.'],
+      ['report.866', 'Converted, 1.45 KB']]);
+    assert.equal(page.watched.errors.length, 1, 'the fault is a script error');
+    await page.close();
+  });
+
   test(`${browserName} ${where}: converts the rest when one fails; the zip leaves it out and says so`, async () => {
     const page = await browser.open(url());
     writeFileSync(join(work, 'vanishing.866'), Buffer.from([0x8f]));
