@@ -157,7 +157,7 @@ FAULTS = [
           "write_some(block + done,", "write_some(block,"),
     Fault("a failed read taken as the end", "conversion/copy_loop.hpp", "if (count == 0)", "if (count <= 0)"),
     Fault("nothing translated", "conversion/copy_loop.hpp",
-          "        translate_block(block, static_cast<std::size_t>(count));\n", ""),
+          "        cp866to1251::translate_block(block, static_cast<std::size_t>(count));\n", ""),
 
     # The run.
     Fault("failure status 2", "conversion/run_conversion.cpp",
@@ -340,7 +340,7 @@ FAULTS = [
           "const count = Math.min(translation.blockSize, slice.length - start - 1);", preset="page"),
     Fault("the progress bar not moved", "page/convert_file.js", "    onProgress(offset + slice.length);\n", "", preset="page"),
     Fault("an unreadable file shown as converted", "page/convert_file.js",
-          "      await stop();\n      throw new ConversionError('read', error);",
+          "      await stop();\n      throw new ConversionError('read', await whyUnreadable(file, error));",
           "      slice = new Uint8Array(0);", preset="page"),
     Fault("a failed read told as a failure to keep the result", "page/main.js",
           "  if (step === 'read') return", "  if (step === 'reading') return", preset="page"),
