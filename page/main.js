@@ -56,9 +56,21 @@ function failureOf(step, error, path) {
   return step === 'translation' ? 'cannotRun' : 'unexpected';
 }
 
-function failRow(row, step, error) {
+// A result that could not be kept comes with what may help here: a folder of the user's where
+// the browser can write one, a web server only to a page opened from a folder, whose results
+// this browser then keeps in memory.
+function adviceFor(store) {
+  const advice = [];
+  if (store.canChooseFolder && !store.savesIntoFolder) advice.push('folder');
+  if (!store.onDisk && location.protocol === 'file:') advice.push('webServer');
+  advice.push('smaller');
+  return advice;
+}
+
+function failRow(row, step, error, store = null) {
   const failure = failureOf(step, error, row.path);
-  row.fail((words) => words.failures[failure]);
+  const advice = step === 'keep' && store ? adviceFor(store) : [];
+  row.fail((words) => [words.failures[failure], ...advice.map((kind) => words.advice[kind])].join(' '));
 }
 
 function showPageMessage(text) {
@@ -169,7 +181,7 @@ async function convert(file, size, row) {
   } catch (error) {
     if (!(error instanceof ConversionError)) throw error;
     if (error.step === 'cancelled') row.fail((words) => words.cancelled);
-    else failRow(row, error.step, error.cause);
+    else failRow(row, error.step, error.cause, store);
     return;
   }
   offer(row, name, outcome, store);

@@ -36,10 +36,14 @@ export const englishWords = {
     unexpected: 'Could not convert the file: the page met an error of its own.',
     gone: 'Could not read the file: it was deleted or moved after it was chosen.',
     unreadable: 'Could not read the file: it changed after it was chosen, or the browser may not read it.',
-    full: 'Could not keep the result: the disk or the browser’s quota is full. Choose “Save into a folder” ' +
-      'or open the page from a web server, which keep results on disk, or convert smaller files.',
-    notKept: 'Could not keep the result: this browser did not keep it. Choose “Save into a folder” ' +
-      'or open the page from a web server, which keep results on disk, or convert smaller files.',
+    full: 'Could not keep the result: the disk or the browser’s quota is full.',
+    notKept: 'Could not keep the result: this browser did not keep it.',
+  },
+  // After a result that could not be kept, what may help where the page is.
+  advice: {
+    folder: 'Choose “Save into a folder”, which keeps results in a folder of yours.',
+    webServer: 'Opened from a web server rather than from a folder, the page keeps results on disk.',
+    smaller: 'Or convert smaller files.',
   },
   largeInMemory: 'This file is large, and this browser keeps results in memory when the page is opened ' +
     'from a folder. If it fails, choose “Save into a folder” or open the page from a web server.',

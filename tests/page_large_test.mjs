@@ -96,6 +96,9 @@ for (const [where, url] of [['from 127.0.0.1', () => server.url], ['from a folde
         peak = Math.max(convertingPeak, downloading.stop());
         assert.ok(!onDisk, `failed with a disk route open: ${row.status}`);
         assert.match(row.status, /^Could not keep the result: /, 'the failure is said in words');
+        // Only Chromium from a folder keeps results in memory: there a web server helps.
+        assert.match(row.status, / Choose “Save into a folder”.* Opened from a web server rather than from a folder/,
+                     'what may help, here');
       }
       const growth = peak - baseline;
       console.log(`# ${browserName} ${where}, ${onDisk ? 'on disk' : 'in memory'}: ${row.status}; ` +
