@@ -180,7 +180,16 @@ class ManualPages(unittest.TestCase):
                 self.assertEqual(recipe, recipe_text(readme))
 
 
-for readme in READMES:
+class SameBatchFile(unittest.TestCase):
+    def test_both_readmes_give_one_batch_file(self):
+        # cmd shows a .bat's Cyrillic words right in no code page for sure, so both READMEs give
+        # the same one, and under Wine, whose every start costs seconds, it runs once.
+        if not WINDOWS:
+            self.skipTest("the .bat runs under Wine")
+        self.assertEqual(recipe_text("README.ru.md"), recipe_text("README.md"))
+
+
+for readme in READMES[:1] if WINDOWS else READMES:
     name = "In" + readme.replace(".", "_").replace("README", "Readme")
     globals()[name] = type(name, (Recipe, unittest.TestCase), {"readme": readme})
 
