@@ -102,6 +102,8 @@ export async function convertFile(file, { translation, store, name, size, onProg
     await writing;
     reader.stop();
     kept = await result.finish();
+    // What the store gives back is what it holds: a result counts as kept once it is whole.
+    if (kept.size !== size) throw new DOMException(`${kept.size} of ${size} bytes kept`, 'NotReadableError');
     // A browser that keeps blobs in memory may fail to keep a large one.
     if (size > smallResult) await readableOrThrow(kept);
   } catch (error) {

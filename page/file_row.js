@@ -67,7 +67,7 @@ export class FileRow {
     this.renderLabels();
     this.say(text);
     this.cancel.remove();
-    this.page.announce((words) => words.announceFailed(this.path));
+    this.page.announce((words) => words.announceFailed(this.path, text(words)));
   }
 
   // status: the row's last words; warning: a text, or null; address: where the link leads, or

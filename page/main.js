@@ -52,6 +52,7 @@ function show(element, text) {
 function failureOf(step, error, path) {
   if (error) console.warn(`${path}: ${error.name}: ${error.message}`);
   if (step === 'read') return error?.name === 'NotFoundError' ? 'gone' : 'unreadable';
+  if (step === 'keep' && error?.name === 'WriterStoppedError') return 'stopped';
   if (step === 'keep') return error?.name === 'QuotaExceededError' ? 'full' : 'notKept';
   return step === 'translation' ? 'cannotRun' : 'unexpected';
 }
@@ -59,18 +60,25 @@ function failureOf(step, error, path) {
 // A result that could not be kept comes with what may help here: a folder of the user's where
 // the browser can write one, a web server only to a page opened from a folder, whose results
 // this browser then keeps in memory.
+// A private window keeps the origin's files in memory, with far less room than a normal one.
 function adviceFor(store) {
   const advice = [];
   if (store.canChooseFolder && !store.savesIntoFolder) advice.push('folder');
+  if (store.onDisk && !store.savesIntoFolder) advice.push('normalWindow');
   if (!store.onDisk && location.protocol === 'file:') advice.push('webServer');
   advice.push('smaller');
   return advice;
 }
 
+function withAdvice(sentence, store) {
+  const advice = adviceFor(store);
+  return (words) => [sentence(words), ...advice.map((kind) => words.advice[kind])].join(' ');
+}
+
 function failRow(row, step, error, store = null) {
   const failure = failureOf(step, error, row.path);
-  const advice = step === 'keep' && store ? adviceFor(store) : [];
-  row.fail((words) => [words.failures[failure], ...advice.map((kind) => words.advice[kind])].join(' '));
+  const sentence = (words) => words.failures[failure];
+  row.fail(step === 'keep' && store ? withAdvice(sentence, store) : sentence);
 }
 
 function showPageMessage(text) {
@@ -167,6 +175,12 @@ async function convert(file, size, row) {
     return;
   }
   const store = await storeReady;
+  // Told before the file starts, where the browser says how much room is left.
+  const room = await store.roomFor(size).catch(() => Infinity);
+  if (size > room) {
+    row.fail(withAdvice((words) => words.noRoom(language.size(size), language.size(Math.max(room, 0))), store));
+    return;
+  }
   if (!store.onDisk && size >= largeInMemory) row.note((words) => words.largeInMemory);
   const name = names.nameFor(row.path);
   row.say((words) => words.converting);

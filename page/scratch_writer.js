@@ -21,8 +21,13 @@ function writeAll(result, bytes) {
 }
 
 const commands = {
-  init(message) {
+  async init(message) {
     folder = message.folder;
+    // Held for as long as this worker lives (see ScratchWriter.start).
+    await new Promise((held) => navigator.locks?.request(message.lock, () => {
+      held();
+      return new Promise(() => {});
+    }) ?? held());
   },
   async create({ name }) {
     const handle = await folder.getFileHandle(name, { create: true });

@@ -8,12 +8,25 @@ const scratchFolderName = 'cp866to1251-results';
 // small results stay in memory, up to a bound that a folder of any size cannot pass.
 export const smallResult = 1 << 20;
 const smallResultsBound = 64 << 20;
+// Where results can only be held in memory, the most the page takes on: past it a browser may
+// fail to keep a result, or the whole tab.
+export const memoryBound = 2 ** 31;
+
+// The scratch writer stopped (an uncaught error, or the browser ended it): what it held is lost.
+export class WriterStopped extends Error {
+  constructor() {
+    super('the scratch writer stopped');
+    this.name = 'WriterStoppedError';
+  }
+}
 
 // A result written piece by piece; finish() gives the File or Blob that holds it. A write of a
 // Uint8Array gives back the array to fill again, where the result keeps no hold on it.
 class MemoryResult {
-  constructor() {
+  // release() gives back the room taken, once the result is abandoned.
+  constructor(release) {
     this.pieces = [];
+    this.release = release;
   }
 
   async write(bytes) {
@@ -26,6 +39,8 @@ class MemoryResult {
 
   async abandon() {
     this.pieces = [];
+    this.release();
+    this.release = () => {};
   }
 }
 
@@ -83,7 +98,22 @@ class WorkerResult {
   }
 
   async abandon() {
-    await this.writer.ask({ command: 'abandon', name: this.name }).catch(() => {});
+    if (!this.writer.stopped) await this.writer.ask({ command: 'abandon', name: this.name }).catch(() => {});
+    // A writer that stopped has let go of the file, or soon will.
+    if (this.writer.stopped) await removeSoon(this.folder, this.name);
+  }
+}
+
+// Removes name from folder, waiting a little for a handle still open on it to close.
+async function removeSoon(folder, name) {
+  for (let attempt = 0; attempt < 20; ++attempt) {
+    try {
+      await folder.removeEntry(name);
+      return;
+    } catch (error) {
+      if (error?.name === 'NotFoundError') return;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
   }
 }
 
@@ -99,17 +129,24 @@ class ScratchWriter {
       if (data.error) reject(new DOMException(data.error.message, data.error.name));
       else resolve(data.bytes);
     };
-    // A worker that cannot start (no such script, or none from file://) fails every request.
+    // A worker that cannot start (no such script, or none from file://), or that meets an error
+    // it does not answer, is ended.
     worker.onerror = (event) => {
       event.preventDefault();
-      for (const { reject } of this.waiting.values()) reject(new Error(event.message || 'the writer stopped'));
-      this.waiting.clear();
-      this.failed = true;
+      this.stop();
     };
   }
 
+  // Fails every request waiting and to come; the page's own writes take over.
+  stop() {
+    this.stopped = true;
+    this.worker.terminate();
+    for (const { reject } of this.waiting.values()) reject(new WriterStopped());
+    this.waiting.clear();
+  }
+
   ask(message, transfer = []) {
-    if (this.failed) return Promise.reject(new Error('the writer stopped'));
+    if (this.stopped) return Promise.reject(new WriterStopped());
     const request = ++this.requests;
     return new Promise((resolve, reject) => {
       this.waiting.set(request, { resolve, reject });
@@ -121,7 +158,11 @@ class ScratchWriter {
   static async start(folder) {
     try {
       const writer = new ScratchWriter(new Worker('scratch_writer.js'));
-      await writer.ask({ command: 'init', folder });
+      // The worker holds this lock while it lives: a worker the browser ends answers nothing
+      // more, and its lock coming free is how the page learns of it.
+      const lock = `${scratchFolderName}/writer-${Date.now()}-${Math.random().toString(36).slice(2)}`;
+      await writer.ask({ command: 'init', folder, lock });
+      navigator.locks?.request(lock, () => writer.stop());
       const probe = await WorkerResult.create(writer, folder, 'probe');
       await probe.write(new Uint8Array(1));
       await probe.finish();
@@ -204,14 +245,32 @@ export class ResultStore {
       const handle = await folder.getFileHandle(name, { create: true });
       return new DiskResult(folder, name, await handle.createWritable());
     }
-    if (this.scratch && !(size <= smallResult && this.inMemory + size <= smallResultsBound)) {
+    if (!this.keptInMemory(size)) {
       const name = `${++this.counter}`;
-      if (this.writer) return WorkerResult.create(this.writer, this.scratch, name);
+      if (this.writer && !this.writer.stopped) return WorkerResult.create(this.writer, this.scratch, name);
       const handle = await this.scratch.getFileHandle(name, { create: true });
       return new DiskResult(this.scratch, name, await handle.createWritable());
     }
     this.inMemory += size;
-    return new MemoryResult();
+    return new MemoryResult(() => {
+      this.inMemory -= size;
+    });
+  }
+
+  // The room left where a result of size would be kept, in bytes, where the browser says how
+  // much there is; Infinity in a folder of the user's, where a full disk shows at the write that
+  // fails.
+  async roomFor(size) {
+    if (this.chosen) return Infinity;
+    if (this.scratch && !this.keptInMemory(size)) {
+      const { quota, usage } = await navigator.storage.estimate();
+      return quota - usage;
+    }
+    return (this.scratch ? smallResultsBound : memoryBound) - this.inMemory;
+  }
+
+  keptInMemory(size) {
+    return !this.scratch || (size <= smallResult && this.inMemory + size <= smallResultsBound);
   }
 
   get savesIntoFolder() {

@@ -38,10 +38,14 @@ export const englishWords = {
     unreadable: 'Could not read the file: it changed after it was chosen, or the browser may not read it.',
     full: 'Could not keep the result: the disk or the browser’s quota is full.',
     notKept: 'Could not keep the result: this browser did not keep it.',
+    stopped: 'Could not keep the result: the browser stopped the page’s writer in the background.',
   },
+  noRoom: (size, room) => `Could not start: the result needs ${size}, and the browser leaves this page ${room}.`,
   // After a result that could not be kept, what may help where the page is.
   advice: {
     folder: 'Choose “Save into a folder”, which keeps results in a folder of yours.',
+    normalWindow: 'If this is a private window, open the page in a normal one: a private window keeps ' +
+      'results in memory, with little room.',
     webServer: 'Opened from a web server rather than from a folder, the page keeps results on disk.',
     smaller: 'Or convert smaller files.',
   },
@@ -55,7 +59,7 @@ export const englishWords = {
   download: (name) => `Download ${name}`,
   previewLabel: (name) => `Start of ${name}`,
   announceConverted: (name) => `${name}: converted`,
-  announceFailed: (name) => `${name}: not converted`,
+  announceFailed: (name, why) => `${name}: ${why}`,
   warnings: {
     binary: 'This does not look like text at all (it holds zero bytes or starts as a picture, ' +
       'an archive or a document would); the result is likely useless.',
