@@ -60,25 +60,26 @@ function failureOf(step, error, path) {
 // A result that could not be kept comes with what may help here: a folder of the user's where
 // the browser can write one, a web server only to a page opened from a folder, whose results
 // this browser then keeps in memory.
-// A private window keeps the origin's files in memory, with far less room than a normal one.
-function adviceFor(store) {
+// A private window keeps the origin's files in memory, with far less room than a normal one
+// (and says it has as much: Chromium's estimate() is the same in both).
+function adviceFor(store, outOfRoom) {
   const advice = [];
   if (store.canChooseFolder && !store.savesIntoFolder) advice.push('folder');
-  if (store.onDisk && !store.savesIntoFolder) advice.push('normalWindow');
+  if (outOfRoom && store.onDisk && !store.savesIntoFolder) advice.push('normalWindow');
   if (!store.onDisk && location.protocol === 'file:') advice.push('webServer');
   advice.push('smaller');
   return advice;
 }
 
-function withAdvice(sentence, store) {
-  const advice = adviceFor(store);
+function withAdvice(sentence, store, outOfRoom) {
+  const advice = adviceFor(store, outOfRoom);
   return (words) => [sentence(words), ...advice.map((kind) => words.advice[kind])].join(' ');
 }
 
 function failRow(row, step, error, store = null) {
   const failure = failureOf(step, error, row.path);
   const sentence = (words) => words.failures[failure];
-  row.fail(step === 'keep' && store ? withAdvice(sentence, store) : sentence);
+  row.fail(step === 'keep' && store ? withAdvice(sentence, store, failure === 'full') : sentence);
 }
 
 function showPageMessage(text) {
@@ -178,7 +179,7 @@ async function convert(file, size, row) {
   // Told before the file starts, where the browser says how much room is left.
   const room = await store.roomFor(size).catch(() => Infinity);
   if (size > room) {
-    row.fail(withAdvice((words) => words.noRoom(language.size(size), language.size(Math.max(room, 0))), store));
+    row.fail(withAdvice((words) => words.noRoom(language.size(size), language.size(Math.max(room, 0))), store, true));
     return;
   }
   if (!store.onDisk && size >= largeInMemory) row.note((words) => words.largeInMemory);

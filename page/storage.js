@@ -8,9 +8,9 @@ const scratchFolderName = 'cp866to1251-results';
 // small results stay in memory, up to a bound that a folder of any size cannot pass.
 export const smallResult = 1 << 20;
 const smallResultsBound = 64 << 20;
-// Where results can only be held in memory, the most the page takes on: past it a browser may
-// fail to keep a result, or the whole tab.
-export const memoryBound = 2 ** 31;
+// Where results can only be held in memory, the most the page takes on: Chromium opened from a
+// folder kept 256 MiB there, and failed to keep 512 MiB.
+export const memoryBound = 384 << 20;
 
 // The scratch writer stopped (an uncaught error, or the browser ended it): what it held is lost.
 export class WriterStopped extends Error {

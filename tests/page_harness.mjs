@@ -144,8 +144,24 @@ class FirefoxPage {
 
 // A browser that opens pages for one language; name is 'chromium' or 'firefox'. Each has a
 // profile of its own, as a user's browser does: in a private window's, a page's files live in
-// memory.
-export async function launch(name = 'chromium', language = 'en-US') {
+// memory. privateWindow (Chromium only) opens its pages in such a window.
+export async function launch(name = 'chromium', language = 'en-US', { privateWindow = false } = {}) {
+  if (name === 'chromium' && privateWindow) {
+    const browser = await chromium.launch({
+      executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+      args: asRoot ? ['--no-sandbox'] : [],
+    });
+    const context = await browser.newContext({ acceptDownloads: true, locale: language });
+    return {
+      name,
+      context,
+      async open(url) {
+        const page = await context.newPage();
+        return new ChromiumPage(page, await watchedVisit(page, url));
+      },
+      close: () => browser.close(),
+    };
+  }
   if (name === 'chromium') {
     const profile = mkdtempSync(join(tmpdir(), 'chromium-profile-'));
     const context = await chromium.launchPersistentContext(profile, {
@@ -156,6 +172,7 @@ export async function launch(name = 'chromium', language = 'en-US') {
     });
     return {
       name,
+      context,
       async open(url) {
         const page = await context.newPage();
         return new ChromiumPage(page, await watchedVisit(page, url));

@@ -95,7 +95,8 @@ for (const [where, url] of [['from 127.0.0.1', () => server.url], ['from a folde
       } else {
         peak = Math.max(convertingPeak, downloading.stop());
         assert.ok(!onDisk, `failed with a disk route open: ${row.status}`);
-        assert.match(row.status, /^Could not keep the result: /, 'the failure is said in words');
+        assert.match(row.status, /^Could not start: the result needs [\d.]+ [MG]B, and the browser leaves this page 384 MB\. /,
+                     'told before the file starts, with the room there is');
         // Only Chromium from a folder keeps results in memory: there a web server helps.
         assert.match(row.status, / Choose “Save into a folder”.* Opened from a web server rather than from a folder/,
                      'what may help, here');

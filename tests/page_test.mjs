@@ -13,6 +13,7 @@ import { after, before, test } from 'node:test';
 import { chartTable } from './code_page_charts.mjs';
 import { encode, pageFixtures } from './page_fixtures.mjs';
 import { fileUrl, launch, readDownload, serve } from './page_harness.mjs';
+import { compareTranscript, recordAnnouncements, transcriptOf } from './page_transcript.mjs';
 
 const [site, examples, screenshots, browserName = 'chromium'] = process.argv.slice(2);
 const chromium = browserName === 'chromium';
@@ -76,6 +77,19 @@ function folderContents(folder) {
   return found;
 }
 
+// The page opened as a user opens it, its live region recorded from the start.
+async function visit(browser, url) {
+  const page = await browser.open(url);
+  await recordAnnouncements(page);
+  return page;
+}
+
+// Both origins show the same, so that one transcript serves both.
+async function compareWithTranscript(page, test, got) {
+  const name = test.name.replace(/^\S+ from (127\.0\.0\.1|a folder): /, '').replace(/[^\p{L}\p{N}]+/gu, '-').replace(/^-|-$/g, '');
+  compareTranscript(`${name}.${browserName}`, await transcriptOf(page, got));
+}
+
 async function downloadAll(page) {
   // A zip that fails says so on the page, and its download would only be waited for in vain.
   const failed = page.waitFor(() => !document.getElementById('zip-message').hidden).then(async () => {
@@ -89,8 +103,8 @@ async function downloadAll(page) {
 }
 
 for (const [where, url] of origins) {
-  test(`${browserName} ${where}: converts, previews and zips; cancels; reports an unreadable file`, async () => {
-    const page = await browser.open(url());
+  test(`${browserName} ${where}: converts, previews and zips; cancels; reports an unreadable file`, async (t) => {
+    const page = await visit(browser, url());
     const origin = new URL(await page.evaluate(() => location.href)).origin;
     assert.equal(await page.evaluate(() => document.getElementById('results-section').hidden), true,
                  'no heading over an empty list');
@@ -112,10 +126,12 @@ for (const [where, url] of origins) {
     assert.deepEqual(rows.map((row) => row.status), ['Converted, 24 MB', 'Converted: the file is empty, and so is the result.',
                                                      'Converted, 1.45 KB'],
                      'sizes as Explorer gives them');
+    const received = {};
     for (let index = 0; index < 3; ++index) {
       const got = await page.download('a.download', index);
       assert.ok(got.name in expected, `unexpected download ${got.name}`);
-      assert.ok(readDownload(got).equals(expected[got.name]), `${got.name} differs from what the charts give`);
+      received[got.name] = readDownload(got);
+      assert.ok(received[got.name].equals(expected[got.name]), `${got.name} differs from what the charts give`);
     }
 
     const steps = await page.evaluate(() => window.progressSteps);
@@ -130,7 +146,8 @@ for (const [where, url] of origins) {
     assert.equal(preview, new TextDecoder('windows-1251').decode(expected['report.1251'].subarray(0, 4096)));
 
     const want = Object.fromEntries(Object.entries(expected).map(([name, bytes]) => [name, sha256(bytes)]));
-    assert.deepEqual(zipContents(await downloadAll(page)), want, 'the .zip holds every converted file');
+    const zip = zipContents(await downloadAll(page));
+    assert.deepEqual(zip, want, 'the .zip holds every converted file');
 
     // A cancelled file stops where it was; one gone from the disk before its turn is reported,
     // and the files after it go on.
@@ -153,11 +170,12 @@ for (const [where, url] of origins) {
       !request.startsWith('blob:') && !request.startsWith('data:') && !(origin === 'null' && request.startsWith('file://')));
     assert.deepEqual(foreign, [], 'the page asks for nothing but its own files');
     assert.deepEqual(page.watched.errors, [], 'no script error');
+    await compareWithTranscript(page, t, { files: received, zip });
     await page.close();
   });
 
-  test(`${browserName} ${where}: "Download all" clicked twice while files convert: converts all, then one zip`, async () => {
-    const page = await browser.open(url());
+  test(`${browserName} ${where}: "Download all" clicked twice while files convert: converts all, then one zip`, async (t) => {
+    const page = await visit(browser, url());
     await page.setFiles('#files', ['big.866', 'report.866', 'empty.txt'].map((name) => join(work, name)));
     // The page's own click that offers a zip is the one made with the zip's name set.
     const label = await page.evaluate(() => {
@@ -174,18 +192,19 @@ for (const [where, url] of origins) {
     assert.match(label[0], /^The \.zip is made once all are converted \([0-2] of 3 ready\)…$/, 'the count while files convert');
     assert.equal(label[1], 'true', 'the link says it is working');
     // The second click, while the first one's zip waits for the files, makes no zip of its own.
-    const zip = await downloadAll(page);
-    assert.deepEqual(zipContents(zip), Object.fromEntries(Object.entries(expected).map(([name, bytes]) => [name, sha256(bytes)])),
+    const zip = zipContents(await downloadAll(page));
+    assert.deepEqual(zip, Object.fromEntries(Object.entries(expected).map(([name, bytes]) => [name, sha256(bytes)])),
                      'the zip holds every file chosen before the click');
     await page.waitFor(() => document.getElementById('download-all').getAttribute('aria-busy') === 'false');
     assert.deepEqual(await page.evaluate(() => [window.zipsOffered, document.getElementById('download-all').textContent,
                                                 document.getElementById('zip-contents').hidden]),
                      [1, 'Download all as a .zip', true], 'one zip, and the link as it was');
+    await compareWithTranscript(page, t, { zip });
     await page.close();
   });
 
-  test(`${browserName} ${where}: converts the next file when one meets an error of the page's own`, async () => {
-    const page = await browser.open(url());
+  test(`${browserName} ${where}: converts the next file when one meets an error of the page's own`, async (t) => {
+    const page = await visit(browser, url());
     // The first link the page makes fails, as a fault in its own code would.
     await page.evaluate(() => {
       const make = URL.createObjectURL;
@@ -203,26 +222,28 @@ for (const [where, url] of origins) {
       ['empty.txt', 'Could not convert the file: the page met an error of its own.'],
       ['report.866', 'Converted, 1.45 KB']]);
     assert.equal(page.watched.errors.length, 1, 'the fault is a script error');
+    await compareWithTranscript(page, t, {});
     await page.close();
   });
 
-  test(`${browserName} ${where}: converts the rest when one fails; the zip leaves it out and says so`, async () => {
-    const page = await browser.open(url());
+  test(`${browserName} ${where}: converts the rest when one fails; the zip leaves it out and says so`, async (t) => {
+    const page = await visit(browser, url());
     writeFileSync(join(work, 'vanishing.866'), Buffer.from([0x8f]));
     // Gone while the large file before it converts.
     await page.setFiles('#files', ['big.866', 'vanishing.866', 'report.866'].map((name) => join(work, name)));
     unlinkSync(join(work, 'vanishing.866'));
     await rowCount(page, 3);
-    const zip = await downloadAll(page);
-    assert.deepEqual(Object.keys(zipContents(zip)).sort(), ['big.1251', 'report.1251']);
+    const zip = zipContents(await downloadAll(page));
+    assert.deepEqual(Object.keys(zip).sort(), ['big.1251', 'report.1251']);
     // Said in the same step that the link stops being busy.
     await page.waitFor(() => document.getElementById('download-all').getAttribute('aria-busy') === 'false');
     assert.deepEqual(await page.evaluate(() => [document.getElementById('zip-contents').hidden, document.getElementById('zip-contents').textContent]),
                      [false, '2 of 3 in the .zip, 1 failed.']);
+    await compareWithTranscript(page, t, { zip });
     await page.close();
   });
 
-  test(`${browserName} ${where}: odd names, the same in single downloads and in the zip`, async () => {
+  test(`${browserName} ${where}: odd names, the same in single downloads and in the zip`, async (t) => {
     const folder = join(work, `names-${where.length}`);
     mkdirSync(folder);
     const chosen = { // as on the disk, what the page names it
@@ -238,22 +259,26 @@ for (const [where, url] of origins) {
     };
     const content = (name) => (name.startsWith('LARGE') ? Buffer.alloc(2 << 20, 0x8f) : Buffer.from([0x8f, 0xe0, 0xa8]));
     for (const name of Object.keys(chosen)) writeFileSync(join(folder, name), content(name));
-    const page = await browser.open(url());
+    const page = await visit(browser, url());
     await page.setFiles('#files', Object.keys(chosen).map((name) => join(folder, name)));
     await rowCount(page, Object.keys(chosen).length);
     const links = (await rowTexts(page)).map((row) => row.link);
     assert.deepEqual([...links].sort(), Object.values(chosen).sort());
+    const received = {};
     for (let index = 0; index < links.length; ++index) {
       const got = await page.download('a.download', index);
       assert.equal(got.name, links[index], 'the browser saves it under the page\'s name');
-      assert.ok(readDownload(got).equals(convert(content(got.name))));
+      received[got.name] = readDownload(got);
+      assert.ok(received[got.name].equals(convert(content(got.name))));
     }
-    assert.deepEqual(Object.keys(zipContents(await downloadAll(page))).sort(), Object.values(chosen).sort());
+    const zip = zipContents(await downloadAll(page));
+    assert.deepEqual(Object.keys(zip).sort(), Object.values(chosen).sort());
     assert.deepEqual(page.watched.errors, []);
+    await compareWithTranscript(page, t, { files: received, zip });
     await page.close();
   });
 
-  test(`${browserName} ${where}: warns when a file does not look like DOS text`, async () => {
+  test(`${browserName} ${where}: warns when a file does not look like DOS text`, async (t) => {
     const letter = 'Уважаемый Иван Петрович! Прошу рассмотреть отчёт склада за третий квартал.\r\n';
     const files = {
       'utf8.txt': [Buffer.from(letter), 'This looks like UTF-8 text'],
@@ -262,7 +287,7 @@ for (const [where, url] of origins) {
       'letter.866': [Buffer.from(encode(letter, 'ibm866')), null],
     };
     for (const [name, [bytes]] of Object.entries(files)) writeFileSync(join(work, name), bytes);
-    const page = await browser.open(url());
+    const page = await visit(browser, url());
     await page.setFiles('#files', Object.keys(files).map((name) => join(work, name)));
     await rowCount(page, 4);
     for (const row of await rowTexts(page)) {
@@ -274,6 +299,7 @@ for (const [where, url] of origins) {
     const warningBeforeLink = await page.evaluate(() => [...document.querySelectorAll('.warning')].every(
       (warning) => warning.compareDocumentPosition(warning.parentElement.querySelector('a.download')) & Node.DOCUMENT_POSITION_FOLLOWING));
     assert.ok(warningBeforeLink, 'the warning comes before the download link');
+    await compareWithTranscript(page, t, {});
     await page.close();
   });
 
@@ -314,7 +340,7 @@ for (const [where, url] of origins) {
 
   if (!chromium) continue;
 
-  test(`${browserName} ${where}: a folder tree through the folder input`, async () => {
+  test(`${browserName} ${where}: a folder tree through the folder input`, async (t) => {
     const tree = join(work, `tree-${where.length}`, 'АРХИВ');
     mkdirSync(join(tree, 'sub', 'CON'), { recursive: true });
     writeFileSync(join(tree, 'ОТЧЁТ.866'), fixtures['report.866']);
@@ -336,6 +362,7 @@ for (const [where, url] of origins) {
       };
     });
     await page.page.reload();
+    await recordAnnouncements(page);
     await page.page.setInputFiles('#folder', tree);
     await page.waitFor(() => document.querySelectorAll('.result').length === 5);
     unlinkSync(join(tree, 'b-gone.866'));
@@ -346,21 +373,23 @@ for (const [where, url] of origins) {
                                                    'АРХИВ/sub/письмо.txt', 'АРХИВ/ОТЧЁТ.866']);
     assert.match(rows[1].status, /^Could not read the file: /);
     assert.equal(rows[2].status, 'Converted: the file is empty, and so is the result.');
-    assert.deepEqual(zipContents(await downloadAll(page)), {
+    const zip = zipContents(await downloadAll(page));
+    assert.deepEqual(zip, {
       'АРХИВ/a-big.1251': sha256(expected['big.1251']),
       'АРХИВ/sub/_CON/пусто-1251.txt': sha256(Buffer.alloc(0)),
       'АРХИВ/sub/письмо-1251.txt': sha256(Buffer.from([0xcf, 0xf0])),
       'АРХИВ/ОТЧЁТ.1251': sha256(expected['report.1251']),
     });
+    await compareWithTranscript(page, t, { zip });
     await page.close();
   });
 
-  test(`${browserName} ${where}: a folder tree dropped on the page`, async () => {
+  test(`${browserName} ${where}: a folder tree dropped on the page`, async (t) => {
     const tree = join(work, `dropped-${where.length}`, 'ПАПКА');
     mkdirSync(join(tree, 'внутри'), { recursive: true });
     writeFileSync(join(tree, 'a.866'), Buffer.from([0x8f]));
     writeFileSync(join(tree, 'внутри', 'b.866'), Buffer.from([0xe0]));
-    const page = await browser.open(url());
+    const page = await visit(browser, url());
     // A real drag from the desktop, with real files, as DevTools makes it.
     const devtools = await page.page.context().newCDPSession(page.page);
     const box = await page.page.locator('#drop-zone').boundingBox();
@@ -370,7 +399,9 @@ for (const [where, url] of origins) {
     await rowCount(page, 2);
     assert.deepEqual((await rowTexts(page)).map((row) => [row.name, row.link]),
                      [['ПАПКА/a.866', 'a.1251'], ['ПАПКА/внутри/b.866', 'b.1251']]);
-    assert.deepEqual(Object.keys(zipContents(await downloadAll(page))).sort(), ['ПАПКА/a.1251', 'ПАПКА/внутри/b.1251']);
+    const zip = zipContents(await downloadAll(page));
+    assert.deepEqual(Object.keys(zip).sort(), ['ПАПКА/a.1251', 'ПАПКА/внутри/b.1251']);
+    await compareWithTranscript(page, t, { zip });
     await page.close();
   });
 
@@ -437,12 +468,13 @@ if (chromium) {
     await page.close();
   });
 
-  test('chromium from 127.0.0.1: "Save into a folder", with the picker answered by a private folder', async () => {
+  test('chromium from 127.0.0.1: "Save into a folder", with the picker answered by a private folder', async (t) => {
     const page = await browser.open(server.url);
     await page.page.addInitScript(() => {
       window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('picked', { create: true });
     });
     await page.page.reload();
+    await recordAnnouncements(page);
     await page.waitFor(() => !document.getElementById('save-into-folder').hidden);
     await page.evaluate(() => document.getElementById('save-into-folder').click());
     await page.waitFor(() => !document.getElementById('saving-into').hidden);
@@ -475,8 +507,12 @@ if (chromium) {
     for (const name of ['big.1251', 'report.1251']) assert.ok(savedBytes[name].equals(expected[name]), name);
     const zip = join(work, 'saved.zip');
     writeFileSync(zip, savedBytes['converted-1251.zip']);
-    assert.deepEqual(zipContents(zip), { 'big.1251': sha256(expected['big.1251']), 'empty-1251.txt': sha256(Buffer.alloc(0)),
-                                         'report.1251': sha256(expected['report.1251']) });
+    const inZip = zipContents(zip);
+    assert.deepEqual(inZip, { 'big.1251': sha256(expected['big.1251']), 'empty-1251.txt': sha256(Buffer.alloc(0)),
+                              'report.1251': sha256(expected['report.1251']) });
+    // The zip's own bytes hold the time it was made.
+    delete savedBytes['converted-1251.zip'];
+    await compareWithTranscript(page, t, { files: savedBytes, zip: inZip });
     await page.close();
   });
 }

@@ -1,0 +1,306 @@
+// The page under the faults a browser can meet, injected into a real browser: each ends in a row
+// that says what failed, nothing kept that is not whole, the scratch files of what failed gone,
+// and the next file converted. All that the user sees is compared with a reviewed transcript.
+// Usage: node page_faults_test.mjs SITE_FOLDER EXAMPLES_FOLDER chromium|firefox
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { chartTable } from './code_page_charts.mjs';
+import { pageFixtures } from './page_fixtures.mjs';
+import { launch, readDownload, serve } from './page_harness.mjs';
+import { compareTranscript, recordAnnouncements, transcriptOf } from './page_transcript.mjs';
+
+const [site, examples, browserName = 'chromium'] = process.argv.slice(2);
+const chromium = browserName === 'chromium';
+const table = chartTable();
+const convert = (bytes) => Buffer.from(bytes.map((byte) => table[byte]));
+
+// big: three slices; large: one slice, kept on disk (small results stay in memory).
+const work = mkdtempSync(join(tmpdir(), 'page-faults-'));
+const fixtures = pageFixtures(examples);
+const contents = {
+  'big.866': fixtures['big.866'],
+  'a-large.866': Buffer.alloc(2 << 20, 0xa0),
+  'z-large.866': Buffer.alloc(2 << 20, 0xe0),
+  'report.866': fixtures['report.866'],
+};
+const resultName = (name) => name.replace(/\.866$/, '.1251');
+const sourceOf = new Map(Object.keys(contents).map((name) => [resultName(name), contents[name]]));
+
+let server;
+before(async () => {
+  server = await serve(site);
+});
+after(() => {
+  server?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+// Copies of the fixtures, fresh for each scenario, so that one may be removed.
+function filesFor(scenario, names) {
+  const folder = mkdtempSync(join(work, `${scenario}-`));
+  return names.map((name) => {
+    writeFileSync(join(folder, name), contents[name]);
+    return join(folder, name);
+  });
+}
+
+// Holds back the first read past the first slice of a file (8 MiB), until resumeReading(): the
+// file's first slice is then converted and written, and the fault comes part-way.
+function holdReadingPartWay(page) {
+  return page.evaluate(() => {
+    let resume;
+    const resumed = new Promise((resolve) => {
+      resume = resolve;
+    });
+    window.resumeReading = resume;
+    window.readingHeld = false;
+    const totals = new WeakMap();
+    for (const reader of [ReadableStreamBYOBReader.prototype, ReadableStreamDefaultReader.prototype]) {
+      const read = reader.read;
+      reader.read = async function (...arguments_) {
+        const result = await read.apply(this, arguments_);
+        const total = (totals.get(this) ?? 0) + (result.value?.byteLength ?? 0);
+        totals.set(this, total);
+        if (total > 8 << 20 && !window.readingHeld) {
+          window.readingHeld = true;
+          await resumed;
+        }
+        return result;
+      };
+    }
+  });
+}
+
+// The sizes of the files in every scratch folder of the origin's private file system.
+function scratchSizes(page) {
+  return page.evaluate(async () => {
+    const sizes = [];
+    try {
+      const results = await (await navigator.storage.getDirectory()).getDirectoryHandle('cp866to1251-results');
+      for await (const folder of results.values()) {
+        for await (const file of folder.values()) sizes.push((await file.getFile()).size);
+      }
+    } catch {
+      // none
+    }
+    return sizes.sort((a, b) => a - b);
+  });
+}
+
+// The files in the folder that the picker stub gives, by name.
+async function savedFiles(page) {
+  const saved = await page.evaluate(async () => {
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('picked');
+    const found = {};
+    for await (const [name, handle] of folder.entries()) {
+      const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+      let text = '';
+      for (let start = 0; start < bytes.length; start += 0x8000) text += String.fromCharCode(...bytes.subarray(start, start + 0x8000));
+      found[name] = btoa(text);
+    }
+    return found;
+  });
+  return Object.fromEntries(Object.entries(saved).map(([name, text]) => [name, Buffer.from(text, 'base64')]));
+}
+
+async function downloads(page) {
+  const got = {};
+  const count = await page.evaluate(() => document.querySelectorAll('a.download').length);
+  for (let index = 0; index < count; ++index) {
+    const download = await page.download('a.download', index);
+    got[download.name] = readDownload(download);
+  }
+  return got;
+}
+
+// What a user got must be what the charts give, whole.
+function assertConverted(files) {
+  for (const [name, bytes] of Object.entries(files)) {
+    assert.ok(sourceOf.has(name), `unexpected file ${name}`);
+    assert.ok(bytes.equals(convert(sourceOf.get(name))), `${name} is not the whole converted file`);
+  }
+}
+
+const allFinished = (page, count) => page.waitFor((count) => document.querySelectorAll('.result.done, .result.failed').length >= count,
+                                                  count, 30000);
+
+// The scratch writer's script, served with its synchronous writes wrapped: fault runs at the
+// tenth (of 1 MiB each, so in the file's second slice).
+function writerWith(fault) {
+  const script = readFileSync(join(site, 'scratch_writer.js'), 'utf8');
+  return `{
+  let writes = 0;
+  const write = FileSystemSyncAccessHandle.prototype.write;
+  FileSystemSyncAccessHandle.prototype.write = function (...arguments_) {
+    if (++writes === 10) { ${fault} }
+    return write.apply(this, arguments_);
+  };
+}
+${script}`;
+}
+
+async function quotaOf(page) {
+  return page.evaluate(async () => navigator.storage.estimate());
+}
+
+// Sets the origin's quota to its usage and room more bytes, as the browser would see its disk.
+async function leaveRoom(page, room) {
+  const devtools = await page.page.context().newCDPSession(page.page);
+  const { usage } = await quotaOf(page);
+  const origin = await page.evaluate(() => location.origin);
+  await devtools.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: usage + room });
+}
+
+// Each scenario: the files chosen, in the order of their names; what is done before they are
+// chosen (setUp), and part-way into the first slice past the first (partWay); where results are
+// kept (folder: the picker answered by a private folder).
+const scenarios = [
+  {
+    name: 'the quota full part-way',
+    only: 'chromium',
+    files: ['big.866', 'report.866'],
+    partWay: (page) => leaveRoom(page, 1 << 20),
+  },
+  {
+    // Chromium's estimate() does not follow the quota set over CDP: the page is told the room
+    // left as a browser with little room would tell it.
+    name: 'no room for a file before it starts',
+    only: 'chromium',
+    files: ['a-large.866', 'report.866'],
+    setUp: (page) => page.evaluate(() => {
+      const estimate = StorageManager.prototype.estimate;
+      StorageManager.prototype.estimate = async function () {
+        const { usage } = await estimate.call(this);
+        return { usage, quota: usage + (1 << 20) };
+      };
+    }),
+  },
+  {
+    // Chromium's estimate() tells a private window as much room as a normal one.
+    name: 'a private window with little room',
+    only: 'chromium',
+    privateWindow: true,
+    files: ['a-large.866', 'report.866'],
+    setUp: (page) => leaveRoom(page, 1 << 20),
+  },
+  {
+    name: 'a write into the chosen folder fails part-way',
+    only: 'chromium',
+    folder: true,
+    files: ['big.866', 'report.866'],
+    setUp: (page) => page.evaluate(() => {
+      const write = FileSystemWritableFileStream.prototype.write;
+      let writes = 0;
+      FileSystemWritableFileStream.prototype.write = function (...arguments_) {
+        if (++writes === 2) return Promise.reject(new DOMException('injected: no space left', 'QuotaExceededError'));
+        return write.apply(this, arguments_);
+      };
+    }),
+  },
+  {
+    name: 'a write of the scratch writer fails part-way',
+    only: 'chromium',
+    writer: 'throw new DOMException("injected", "InvalidStateError");',
+    files: ['big.866', 'z-large.866'],
+  },
+  {
+    name: 'the scratch writer is ended part-way',
+    only: 'chromium',
+    writer: 'close();',
+    files: ['big.866', 'z-large.866'],
+  },
+  {
+    name: 'the scratch writer meets an uncaught error part-way',
+    only: 'chromium',
+    writer: 'setTimeout(() => { throw new Error("injected: a fault in the writer"); });',
+    files: ['big.866', 'z-large.866'],
+  },
+  {
+    // The browsers go on reading a removed file, as a program that opened it does: it is
+    // converted whole.
+    name: 'a file removed part-way',
+    files: ['big.866', 'report.866'],
+    partWay: (page, paths) => unlinkSync(paths[0]),
+  },
+  {
+    name: 'a file changed part-way',
+    files: ['big.866', 'report.866'],
+    partWay: (page, paths) => copyFileSync(paths[1], paths[0]),
+  },
+  {
+    name: 'a file removed before its turn',
+    files: ['big.866', 'report.866', 'z-large.866'],
+    partWay: (page, paths) => unlinkSync(paths[1]),
+  },
+  {
+    name: 'cancelled part-way',
+    files: ['big.866', 'report.866'],
+    partWay: (page) => page.evaluate(() => document.querySelector('button.cancel').click()),
+  },
+  {
+    name: 'cancelled part-way in the chosen folder',
+    only: 'chromium',
+    folder: true,
+    files: ['big.866', 'report.866'],
+    partWay: (page) => page.evaluate(() => document.querySelector('button.cancel').click()),
+  },
+  {
+    name: 'a second tab opened while the first converts',
+    files: ['a-large.866', 'big.866'],
+    async partWay(page, paths, browser) {
+      const second = await browser.open(server.url);
+      await recordAnnouncements(second);
+      await second.setFiles('#files', [paths[0]]);
+      await allFinished(second, 1);
+      this.secondTab = second;
+    },
+  },
+];
+
+for (const scenario of scenarios) {
+  if (scenario.only && scenario.only !== browserName) continue;
+  test(`${browserName}: ${scenario.name}`, async () => {
+    const browser = await launch(browserName, 'en-US', { privateWindow: scenario.privateWindow });
+    try {
+      if (scenario.writer) {
+        const script = writerWith(scenario.writer);
+        await browser.context.route('**/scratch_writer.js', (route) => route.fulfill({ body: script, contentType: 'text/javascript' }));
+      }
+      const page = await browser.open(server.url);
+      if (scenario.folder) {
+        await page.page.addInitScript(() => {
+          window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('picked', { create: true });
+        });
+        await page.reload();
+        await page.waitFor(() => !document.getElementById('save-into-folder').hidden);
+        await page.evaluate(() => document.getElementById('save-into-folder').click());
+        await page.waitFor(() => !document.getElementById('saving-into').hidden);
+      }
+      // Where the browser can choose a folder, the button shows once the page's store is open.
+      if (chromium) await page.waitFor(() => !document.getElementById('save-into-folder').hidden);
+      await recordAnnouncements(page);
+      await holdReadingPartWay(page);
+      await scenario.setUp?.(page);
+      const paths = filesFor(scenario.name.replaceAll(' ', '-'), scenario.files);
+      await page.setFiles('#files', paths);
+      if (scenario.partWay) {
+        await page.waitFor(() => window.readingHeld, undefined, 30000);
+        await scenario.partWay(page, paths, browser);
+      }
+      await page.evaluate(() => window.resumeReading());
+      await allFinished(page, scenario.files.length);
+      const files = scenario.folder ? await savedFiles(page) : await downloads(page);
+      assertConverted(files);
+      let transcript = await transcriptOf(page, { files, scratch: await scratchSizes(page) });
+      if (scenario.secondTab) transcript += `second tab:\n${await transcriptOf(scenario.secondTab)}`;
+      compareTranscript(`${scenario.name.replaceAll(' ', '-')}.${browserName}`, transcript);
+      assert.deepEqual(page.watched.errors, [], 'no script error');
+    } finally {
+      await browser.close();
+    }
+  });
+}

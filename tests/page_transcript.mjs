@@ -1,0 +1,100 @@
+// All that a user of the page sees and gets in one scenario, as lines of text: every row's words
+// and labels in both languages, the page's own lines, what the live region announced, each
+// download or saved file by name, size and hash, and the browser's errors the page logged. A
+// test compares it with the transcript kept in tests/page_transcripts/, reviewed when first
+// written; PAGE_TRANSCRIPTS=write writes it anew, for the diff to be reviewed.
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const transcripts = join(dirname(fileURLToPath(import.meta.url)), 'page_transcripts');
+
+// Records each text of the live region from now on.
+export function recordAnnouncements(page) {
+  return page.evaluate(() => {
+    window.announced = [];
+    const announcer = document.getElementById('announcer');
+    window.announcements = new MutationObserver(() => window.announced.push(announcer.textContent));
+    window.announcements.observe(announcer, { childList: true, characterData: true, subtree: true });
+  });
+}
+
+function rowsAndLines(page) {
+  return page.evaluate(() => {
+    const lines = [];
+    const visible = (element) => element && !element.hidden && !element.closest('[hidden]');
+    for (const id of ['page-message', 'saving-into', 'download-all', 'zip-message', 'zip-contents']) {
+      const element = document.getElementById(id);
+      if (visible(element)) lines.push(`${id}: ${element.textContent}`);
+    }
+    for (const row of document.querySelectorAll('#results > li')) {
+      const state = row.classList.contains('done') ? 'done' : row.classList.contains('failed') ? 'failed' : 'unfinished';
+      lines.push(`row ${row.querySelector('.file-name').textContent} (${state})`);
+      const progress = row.querySelector('progress');
+      if (progress) lines.push(`  progress: ${progress.getAttribute('aria-label')}, ${progress.value === progress.max ? 'full' : 'not full'}`);
+      lines.push(`  status: ${row.querySelector('.status').textContent}`);
+      for (const note of row.querySelectorAll('.note, .warning')) lines.push(`  ${note.className}: ${note.textContent}`);
+      const cancel = row.querySelector('button.cancel');
+      if (cancel) lines.push(`  button: ${cancel.textContent} (${cancel.getAttribute('aria-label')})`);
+      const link = row.querySelector('a.download');
+      if (link) lines.push(`  link: ${link.textContent} → ${link.download}`);
+      const preview = row.querySelector('pre');
+      if (preview) lines.push(`  preview (${preview.getAttribute('aria-label')}): ${preview.textContent.split('\n')[0].trimEnd().slice(0, 60)}`);
+    }
+    return lines;
+  });
+}
+
+// Stops recording the live region, and gives what the user saw in the page's language, then in
+// the other one (the switch clicked, and clicked back).
+async function seenInBothLanguages(page) {
+  const announced = await page.evaluate(() => {
+    window.announcements.disconnect();
+    return window.announced;
+  });
+  const seen = [];
+  for (let turn = 0; turn < 2; ++turn) {
+    const language = await page.evaluate(() => document.documentElement.lang);
+    seen.push(`[${language}]`, ...await rowsAndLines(page));
+    await page.evaluate(() => document.getElementById('switch-language').click());
+  }
+  // Each file's announcements in their order, the files in the order of their paths.
+  const byFile = new Map();
+  for (const text of announced) {
+    const file = text.slice(0, text.indexOf(': '));
+    if (!byFile.has(file)) byFile.set(file, []);
+    byFile.get(file).push(text);
+  }
+  const announcements = [...byFile.keys()].sort().flatMap((file) => byFile.get(file).map((text) => `announced: ${text}`));
+  return [...seen, ...announcements];
+}
+
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+
+// files: {name: bytes} of what the user got (downloads, files saved); zip: {member: sha256} of
+// the zip downloaded; scratch: the sizes of the files left in the page's scratch folders.
+export async function transcriptOf(page, { files = {}, zip = null, scratch = null } = {}) {
+  const lines = await seenInBothLanguages(page);
+  for (const name of Object.keys(files).sort()) {
+    lines.push(`got ${name}: ${files[name].length} bytes, sha256 ${sha256(files[name]).slice(0, 16)}`);
+  }
+  for (const name of Object.keys(zip ?? {}).sort()) lines.push(`in the zip ${name}: sha256 ${zip[name].slice(0, 16)}`);
+  if (scratch) lines.push(`scratch files: ${scratch.length ? scratch.join(', ') : 'none'}`);
+  // The browser's name of each error the page met, not its message, which differs by version.
+  for (const warning of page.watched.warnings) lines.push(`console.warn: ${warning.replace(/^(.*?: \w+): .*$/s, '$1')}`);
+  lines.push(`script errors: ${page.watched.errors.length}`);
+  return `${lines.join('\n')}\n`;
+}
+
+export function compareTranscript(name, transcript) {
+  const path = join(transcripts, `${name}.txt`);
+  if (process.env.PAGE_TRANSCRIPTS === 'write') {
+    mkdirSync(transcripts, { recursive: true });
+    writeFileSync(path, transcript);
+    return;
+  }
+  assert.ok(existsSync(path), `no transcript ${path}: write it with PAGE_TRANSCRIPTS=write, and review it`);
+  assert.equal(transcript, readFileSync(path, 'utf8'), `what the user sees differs from ${path}`);
+}
