@@ -9,7 +9,7 @@ const scratchFolderName = 'cp866to1251-results';
 export const smallResult = 1 << 20;
 const smallResultsBound = 64 << 20;
 // Where results can only be held in memory, the most the page takes on: Chromium opened from a
-// folder kept 256 MiB there, and failed to keep 512 MiB.
+// folder kept 380 MiB there, and failed to keep 512 MiB.
 export const memoryBound = 384 << 20;
 
 // The scratch writer stopped (an uncaught error, or the browser ended it): what it held is lost.

@@ -129,14 +129,14 @@ const allFinished = (page, count) => page.waitFor((count) => document.querySelec
                                                   count, 30000);
 
 // The scratch writer's script, served with its synchronous writes wrapped: fault runs at the
-// tenth (of 1 MiB each, so in the file's second slice).
-function writerWith(fault) {
+// tenth (of 1 MiB each, after the probe's, so in big.866's second slice), or at big.866's last.
+function writerWith(fault, lastWrite) {
   const script = readFileSync(join(site, 'scratch_writer.js'), 'utf8');
   return `{
   let writes = 0;
   const write = FileSystemSyncAccessHandle.prototype.write;
   FileSystemSyncAccessHandle.prototype.write = function (...arguments_) {
-    if (++writes === 10) { ${fault} }
+    if (++writes === ${lastWrite ? 25 : 10}) { ${fault} }
     return write.apply(this, arguments_);
   };
 }
@@ -208,6 +208,15 @@ const scenarios = [
     files: ['big.866', 'z-large.866'],
   },
   {
+    // A write that says it wrote what it did not, the last of the file's: only reading the
+    // result back finds it short.
+    name: 'the last write of the scratch writer lost',
+    only: 'chromium',
+    writer: 'return arguments_[0].length;',
+    lastWrite: true,
+    files: ['big.866', 'z-large.866'],
+  },
+  {
     name: 'the scratch writer is ended part-way',
     only: 'chromium',
     writer: 'close();',
@@ -267,7 +276,7 @@ for (const scenario of scenarios) {
     const browser = await launch(browserName, 'en-US', { privateWindow: scenario.privateWindow });
     try {
       if (scenario.writer) {
-        const script = writerWith(scenario.writer);
+        const script = writerWith(scenario.writer, scenario.lastWrite);
         await browser.context.route('**/scratch_writer.js', (route) => route.fulfill({ body: script, contentType: 'text/javascript' }));
       }
       const page = await browser.open(server.url);

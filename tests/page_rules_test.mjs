@@ -1,7 +1,7 @@
-// The page's two rules that need no browser, under Node: the name a result gets, from a table
-// of odd names written out by hand, and when a file is said not to look like DOS text, against
-// files of each kind and against real DOS text (the sample, the bench's prose, the page tests'
-// fixtures), which must never be warned about.
+// The page's rules that need no browser, under Node: the name a result gets, from a table of odd
+// names written out by hand; when a file is said not to look like DOS text, against files of
+// each kind and against real DOS text (the sample, the bench's prose, the page tests'
+// fixtures), which must never be warned about; and the room for results kept in memory.
 // Usage: node page_rules_test.mjs EXAMPLES_FOLDER BENCH_TEXT
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { ResultNames } from '../page/names.js';
+import { ResultStore, memoryBound } from '../page/storage.js';
 import { textKind } from '../page/text_kind.js';
 import { encode, pageFixtures } from './page_fixtures.mjs';
 
@@ -83,4 +84,17 @@ test('warnings: never on DOS text', () => {
     for (let offset = 0; offset < Math.max(bytes.length, 1); offset += 64 << 10)
       assert.equal(textKind(new Uint8Array(bytes.subarray(offset))), null, `${what} at ${offset}`);
   }
+});
+
+test('room in memory: taken by each result, given back by one abandoned', async () => {
+  const store = new ResultStore(); // never opened: no private file system, as from file:// in Chromium
+  assert.equal(await store.roomFor(1), memoryBound);
+  const kept = await store.create('kept.1251', 100 << 20);
+  await kept.write(new Uint8Array(1));
+  await kept.finish();
+  const abandoned = await store.create('abandoned.1251', 200 << 20);
+  assert.equal(await store.roomFor(1), memoryBound - (300 << 20));
+  await abandoned.abandon();
+  await abandoned.abandon(); // a second abandon gives nothing back twice
+  assert.equal(await store.roomFor(1), memoryBound - (100 << 20));
 });
