@@ -95,6 +95,8 @@ const rowPage = { list: byId('results'), language, show, announce };
 
 language.follow((words) => {
   document.documentElement.lang = language.code;
+  // The switch is in the other language, and says so to a screen reader.
+  byId('switch-language').lang = language.other();
   for (const element of document.querySelectorAll('[data-word]')) element.textContent = words[element.dataset.word];
   for (const element of document.querySelectorAll('[data-word-label]'))
     element.setAttribute('aria-label', words[element.dataset.wordLabel]);
@@ -183,7 +185,8 @@ async function convert(file, size, row) {
     return;
   }
   if (!store.onDisk && size >= largeInMemory) row.note((words) => words.largeInMemory);
-  const name = names.nameFor(row.path);
+  const inFolder = store.savesIntoFolder ? (named) => store.inChosenFolder(named) : undefined;
+  const { name, downloadName } = await names.namesFor(row.path, inFolder);
   row.say((words) => words.converting);
   row.start(size);
   let outcome;
@@ -199,11 +202,12 @@ async function convert(file, size, row) {
     else failRow(row, error.step, error.cause, store);
     return;
   }
-  offer(row, name, outcome, store);
+  offer(row, { name, downloadName }, outcome, store, file.lastModified);
 }
 
-function offer(row, name, { kept, preview, kind, crc }, store) {
-  const fileName = name.split('/').pop();
+// name: the result's path in the zip or the folder saved into; downloadName: its name as a
+// single download. modified: the source file's time, which its member of the zip carries.
+function offer(row, { name, downloadName }, { kept, preview, kind, crc }, store, modified) {
   const size = kept.size;
   let status;
   if (store.savesIntoFolder) status = (words) => words.saved(name, language.size(size));
@@ -212,11 +216,11 @@ function offer(row, name, { kept, preview, kind, crc }, store) {
   row.finish({
     status,
     warning: kind ? (words) => words.warnings[kind] : null,
-    fileName,
+    fileName: downloadName,
     address: store.savesIntoFolder ? null : URL.createObjectURL(kept),
     preview,
   });
-  converted.push({ name, file: kept, crc });
+  converted.push({ name, file: kept, crc, modified });
   if (zipAddress) URL.revokeObjectURL(zipAddress);
   zipAddress = null;
   downloadAll.removeAttribute('download');
@@ -254,7 +258,7 @@ downloadAll.addEventListener('click', async (event) => {
 async function makeZip(entries) {
   const store = await storeReady;
   try {
-    const name = store.savesIntoFolder ? names.nameFor('converted.zip') : zipName;
+    const name = store.savesIntoFolder ? (await names.namesFor('converted.zip', (named) => store.inChosenFolder(named))).name : zipName;
     const result = await store.create(name, entries.reduce((sum, entry) => sum + entry.file.size, 0));
     try {
       await writeZip(entries, result);

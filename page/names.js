@@ -1,7 +1,8 @@
-// The one rule that names a converted file, a path component at a time, for the single download,
-// the zip's member and a file saved into a folder alike: what Windows or a browser would refuse
+// The one rule that names a converted file, a path component at a time, for the zip's member, a
+// file saved into a folder and the single download alike: what Windows or a browser would refuse
 // or rewrite is replaced, each component stays within 250 bytes, and no two results of one
-// conversion share a name, whatever their case.
+// conversion share a name, whatever their case. A single download has no folders: its name
+// carries its folders' names before its own, joined by _.
 
 // Bytes of UTF-8: file systems take 255, but Firefox cuts a download's name to 250.
 const nameLimit = 250;
@@ -64,22 +65,37 @@ function folderComponent(name) {
   return withoutReservedName(cutToBytes(withoutRefusedCharacters(name), nameLimit - 1));
 }
 
-// Gives each result of one conversion its name: folders kept, unique ignoring case.
+// A download's one name: its folders' names, then its own, each joined by _; the folders' part
+// shortened from its end where the whole would pass the limit.
+function downloadComponent(folders, file) {
+  if (folders.length === 0) return file;
+  return `${cutToBytes(folders.join('_'), nameLimit - 1 - byteLength(file))}_${file}`;
+}
+
+// Gives each result of one conversion its names: folders kept, and the download's, each unique
+// ignoring case.
 export class ResultNames {
   constructor() {
     this.taken = new Set();
+    this.downloadsTaken = new Set();
   }
 
-  // path: the file's relative path, its components joined by '/'.
-  nameFor(path) {
+  // path: the file's relative path, its components joined by '/'. isTaken(name), which may be
+  // async, tells a name that is in use elsewhere (a file already in the folder saved into).
+  // Gives {name, downloadName}.
+  async namesFor(path, isTaken = () => false) {
     const components = path.split('/').filter((component) => component !== '');
     const file = components.pop() ?? '';
     const folders = components.map(folderComponent);
     for (let copy = 1; ; ++copy) {
-      const named = [...folders, convertedComponent(file, copy)].join('/');
-      if (this.taken.has(named.toLowerCase())) continue;
-      this.taken.add(named.toLowerCase());
-      return named;
+      const converted = convertedComponent(file, copy);
+      const name = [...folders, converted].join('/');
+      const downloadName = downloadComponent(folders, converted);
+      if (this.taken.has(name.toLowerCase()) || this.downloadsTaken.has(downloadName.toLowerCase())) continue;
+      if (await isTaken(name)) continue;
+      this.taken.add(name.toLowerCase());
+      this.downloadsTaken.add(downloadName.toLowerCase());
+      return { name, downloadName };
     }
   }
 }

@@ -185,6 +185,7 @@ export class ResultStore {
     this.scratch = null; // the origin-private folder, where the browser gives one
     this.writer = null; // its worker, where one starts
     this.chosen = null; // the user's folder, once chosen
+    this.listings = new Map(); // a folder's path in it → the names there, lowercased
     this.counter = 0;
     this.inMemory = 0; // bytes of small results kept in memory
   }
@@ -232,7 +233,35 @@ export class ResultStore {
 
   async chooseFolder() {
     this.chosen = await showDirectoryPicker({ mode: 'readwrite' });
+    this.listings.clear();
     return this.chosen.name;
+  }
+
+  // The names in a folder of the chosen one, whatever their case: read once, then kept up to
+  // date with what the page makes there.
+  async namesIn(folderPath, folder) {
+    if (!this.listings.has(folderPath)) {
+      const names = new Set();
+      for await (const name of folder.keys()) names.add(name.toLowerCase());
+      this.listings.set(folderPath, names);
+    }
+    return this.listings.get(folderPath);
+  }
+
+  // Whether path, '/' between its folders, names a file or folder already in the chosen folder,
+  // whatever its case: nothing there is ever written over.
+  async inChosenFolder(path) {
+    const components = path.split('/');
+    const name = components.pop();
+    let folder = this.chosen;
+    for (const component of components) {
+      try {
+        folder = await folder.getDirectoryHandle(component);
+      } catch {
+        return false; // not there yet (or a file in its place, which the write then fails on)
+      }
+    }
+    return (await this.namesIn(components.join('/'), folder)).has(name.toLowerCase());
   }
 
   // path: the result's name, with '/' between its folders; size: the input's.
@@ -242,6 +271,12 @@ export class ResultStore {
       const name = components.pop();
       let folder = this.chosen;
       for (const component of components) folder = await folder.getDirectoryHandle(component, { create: true });
+      const names = await this.namesIn(components.join('/'), folder);
+      // Asked before the name was given (inChosenFolder); asked again of the folder itself, in
+      // case another program made the file meanwhile.
+      const there = await folder.getFileHandle(name).then(() => true, () => false);
+      if (there || names.has(name.toLowerCase())) throw new DOMException(`${path} is already there`, 'NoModificationAllowedError');
+      names.add(name.toLowerCase());
       const handle = await folder.getFileHandle(name, { create: true });
       return new DiskResult(folder, name, await handle.createWritable());
     }

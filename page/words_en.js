@@ -7,8 +7,8 @@ export const englishWords = {
     'byte, on this computer: the files are not uploaded anywhere, and the page works offline.',
   switchLanguage: 'По-русски',
   switchLanguageLabel: 'Показать страницу по-русски',
-  chooseFiles: 'Choose DOS files to convert',
-  chooseFolder: 'Or a whole folder',
+  chooseFiles: 'Choose files',
+  chooseFolder: 'Choose a folder',
   dropHint: 'or drop files or folders here.',
   saveIntoFolder: 'Save into a folder…',
   savingInto: (folder) => `Results are saved into the folder “${folder}”.`,
@@ -77,5 +77,6 @@ export const englishWords = {
   mappingRest: 'ASCII, line ends (CR LF stays CR LF) and every other byte stay as they are.',
   naming: 'A converted file keeps its name with -1251 before the extension (report.txt gives ' +
     'report-1251.txt); a name ending in .866 ends in .1251 instead. Characters Windows does not allow ' +
-    'in a name become _, and a folder keeps its folders.',
+    'in a name become _. The .zip keeps the folders and each file’s date; a single download carries ' +
+    'its folders in its name (Folder 1_LETTER4-1251.TXT) and is dated the moment it is saved.',
 };

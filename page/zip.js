@@ -1,7 +1,8 @@
 // A .zip of files stored as they are (text gains little from deflate here, and storing needs no
 // library), written member by member into a sink, so that a disk-backed sink never holds the
 // archive in memory. Entries are marked as made on Unix, so that every unzip reads their UTF-8
-// names as UTF-8, and past 4 GiB they carry the Zip64 fields.
+// names as UTF-8, and past 4 GiB they carry the Zip64 fields. Each member carries its file's
+// date, and each folder an entry of its own with the date of its newest file.
 import { forEachPiece } from './reading.js';
 
 // The checksum eight bytes at a step ("slicing by 8"): table k gives a byte's effect k bytes
@@ -52,13 +53,63 @@ export async function crc32Of(file) {
 
 const zip32Limit = 0xffffffff;
 
-// The zip format's time stamps are local dates from 1980 in two-second steps.
+// The zip format's own time stamps are local dates from 1980 to 2107 in two-second steps; the
+// extended timestamp (0x5455, as Info-ZIP writes it) gives the second in UTC, which unzip, 7-Zip
+// and bsdtar restore. Both hold the same time, within the DOS fields' range.
+const earliest = new Date(1980, 0, 1).getTime();
+const latest = new Date(2107, 11, 31, 23, 59, 58).getTime();
+
 function dosTime(when) {
   return (when.getHours() << 11) | (when.getMinutes() << 5) | (when.getSeconds() >> 1);
 }
 
 function dosDate(when) {
   return ((when.getFullYear() - 1980) << 9) | ((when.getMonth() + 1) << 5) | when.getDate();
+}
+
+function extendedTimestamp(when) {
+  const extra = new DataView(new ArrayBuffer(9));
+  extra.setUint16(0, 0x5455, true);
+  extra.setUint16(2, 5, true);
+  extra.setUint8(4, 1); // the modification time only
+  extra.setUint32(5, Math.floor(when.getTime() / 1000), true);
+  return new Uint8Array(extra.buffer);
+}
+
+function joined(...parts) {
+  const whole = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    whole.set(part, at);
+    at += part.length;
+  }
+  return whole;
+}
+
+// Each folder above a member gets its own entry, before the first member in it, dated by the
+// newest file anywhere below it.
+function withFolders(entries) {
+  const newest = new Map();
+  for (const entry of entries) {
+    const components = entry.name.split('/');
+    for (let depth = 1; depth < components.length; ++depth) {
+      const folder = `${components.slice(0, depth).join('/')}/`;
+      newest.set(folder, Math.max(newest.get(folder) ?? -Infinity, entry.modified));
+    }
+  }
+  const listed = new Set();
+  const all = [];
+  for (const entry of entries) {
+    const components = entry.name.split('/');
+    for (let depth = 1; depth < components.length; ++depth) {
+      const folder = `${components.slice(0, depth).join('/')}/`;
+      if (listed.has(folder)) continue;
+      listed.add(folder);
+      all.push({ name: folder, file: new Blob([]), crc: 0, modified: newest.get(folder), folder: true });
+    }
+    all.push(entry);
+  }
+  return all;
 }
 
 // The Zip64 extra field: each value that does not fit its 32-bit field, in the order the format
@@ -99,19 +150,23 @@ function gathering(sink) {
   };
 }
 
-// entries: [{name, file, crc}], file a Blob of the member's bytes, name its path with '/' between
-// folders, crc its checksum where it was taken as the bytes were made (else the file is read for
-// it). target: {write(Uint8Array or Blob)}, awaited for each part.
+// entries: [{name, file, crc, modified}], file a Blob of the member's bytes, name its path with
+// '/' between folders, crc its checksum where it was taken as the bytes were made (else the file
+// is read for it), modified its time in milliseconds since 1970 (else now).
+// target: {write(Uint8Array or Blob)}, awaited for each part.
 export async function writeZip(entries, target) {
   const sink = gathering(target);
-  const when = new Date();
+  const now = Date.now();
   const utf8 = new TextEncoder();
   const directory = [];
+  let count = 0;
   let offset = 0;
-  for (const entry of entries) {
+  for (const entry of withFolders(entries.map((entry) => ({ ...entry, modified: entry.modified ?? now })))) {
     const name = utf8.encode(entry.name);
     const size = entry.file.size;
     const crc = entry.crc ?? await crc32Of(entry.file);
+    const when = new Date(Math.min(Math.max(entry.modified, earliest), latest));
+    const timestamp = extendedTimestamp(when);
     const large = size >= zip32Limit;
     const needed = large || offset >= zip32Limit ? 45 : 20; // 4.5 brought Zip64
     const shared = (header, at) => {
@@ -125,7 +180,7 @@ export async function writeZip(entries, target) {
       header.setUint32(at + 18, large ? zip32Limit : size, true);
       header.setUint16(at + 22, name.length, true);
     };
-    const localExtra = zip64Extra(large ? [size, size] : []);
+    const localExtra = joined(zip64Extra(large ? [size, size] : []), timestamp);
     const local = new DataView(new ArrayBuffer(30));
     local.setUint32(0, 0x04034b50, true);
     shared(local, 4);
@@ -135,21 +190,22 @@ export async function writeZip(entries, target) {
     await sink.write(localExtra);
     await sink.write(entry.file);
 
-    const centralExtra = zip64Extra([...(large ? [size, size] : []), ...(offset >= zip32Limit ? [offset] : [])]);
+    const centralExtra = joined(zip64Extra([...(large ? [size, size] : []), ...(offset >= zip32Limit ? [offset] : [])]), timestamp);
     const central = new DataView(new ArrayBuffer(46));
     central.setUint32(0, 0x02014b50, true);
     central.setUint16(4, (3 << 8) | 45, true); // made by: Unix, 4.5
     shared(central, 6);
     central.setUint16(30, centralExtra.length, true);
-    central.setUint32(38, (0o100644 << 16) >>> 0, true); // a regular file, rw-r--r--
+    // A regular file, rw-r--r--, or a folder, rwxr-xr-x (and MS-DOS's folder bit).
+    central.setUint32(38, entry.folder ? ((0o40755 << 16) | 0x10) >>> 0 : (0o100644 << 16) >>> 0, true);
     central.setUint32(42, Math.min(offset, zip32Limit), true);
     directory.push(new Uint8Array(central.buffer), name, centralExtra);
+    count += 1;
     offset += 30 + name.length + localExtra.length + size;
   }
   const directorySize = directory.reduce((sum, part) => sum + part.length, 0);
   for (const part of directory) await sink.write(part);
   const directoryOffset = offset;
-  const count = entries.length;
   if (count >= 0xffff || directorySize >= zip32Limit || directoryOffset >= zip32Limit) {
     const record = new DataView(new ArrayBuffer(56));
     record.setUint32(0, 0x06064b50, true);

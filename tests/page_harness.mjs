@@ -145,7 +145,8 @@ class FirefoxPage {
 // A browser that opens pages for one language; name is 'chromium' or 'firefox'. Each has a
 // profile of its own, as a user's browser does: in a private window's, a page's files live in
 // memory. privateWindow (Chromium only) opens its pages in such a window.
-export async function launch(name = 'chromium', language = 'en-US', { privateWindow = false } = {}) {
+// timezone (Chromium only): the browser's time zone, an IANA name.
+export async function launch(name = 'chromium', language = 'en-US', { privateWindow = false, timezone } = {}) {
   if (name === 'chromium' && privateWindow) {
     const browser = await chromium.launch({
       executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -169,6 +170,7 @@ export async function launch(name = 'chromium', language = 'en-US', { privateWin
       args: asRoot ? ['--no-sandbox'] : [], // as root (in CI), Chromium runs only without its sandbox
       acceptDownloads: true,
       locale: language,
+      timezoneId: timezone,
     });
     return {
       name,

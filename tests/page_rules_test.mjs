@@ -10,12 +10,13 @@ import { test } from 'node:test';
 
 import { ResultNames } from '../page/names.js';
 import { ResultStore, memoryBound } from '../page/storage.js';
+import { russianWords } from '../page/words_ru.js';
 import { textKind } from '../page/text_kind.js';
 import { encode, pageFixtures } from './page_fixtures.mjs';
 
 const [examples, benchText] = process.argv.slice(2);
 
-test('names: what Windows or a browser refuses is replaced, and the marker is placed', () => {
+test('names: what Windows or a browser refuses is replaced, and the marker is placed', async () => {
   const cases = [ // chosen as, converted to
     ['report.txt', 'report-1251.txt'],
     ['REPORT.866', 'REPORT.1251'],
@@ -37,22 +38,47 @@ test('names: what Windows or a browser refuses is replaced, and the marker is pl
     ['ОТЧЁТ.TXT', 'ОТЧЁТ-1251.TXT'],
     ['АРХИВ/sub/CON/письмо.txt', 'АРХИВ/sub/_CON/письмо-1251.txt'],
   ];
-  for (const [chosen, expected] of cases) assert.equal(new ResultNames().nameFor(chosen), expected, chosen);
+  for (const [chosen, expected] of cases) assert.equal((await new ResultNames().namesFor(chosen)).name, expected, chosen);
 });
 
-test('names: each component within 250 bytes of UTF-8 (as Firefox keeps them), shortened in its stem', () => {
+test('names: each component within 250 bytes of UTF-8 (as Firefox keeps them), shortened in its stem', async () => {
   const names = new ResultNames();
   const long = `${'Д'.repeat(125)}.txt`; // 254 bytes
-  assert.equal(names.nameFor(long), `${'Д'.repeat(120)}-1251.txt`); // 249 bytes, one kept for a leading _
-  const named = names.nameFor(`${'Ж'.repeat(200)}/${'a'.repeat(255)}`);
-  assert.deepEqual(named.split('/'), ['Ж'.repeat(124), `${'a'.repeat(249 - '-1251'.length)}-1251`]);
+  assert.equal((await names.namesFor(long)).name, `${'Д'.repeat(120)}-1251.txt`); // 249 bytes, one kept for a leading _
+  const named = await names.namesFor(`${'Ж'.repeat(200)}/${'a'.repeat(255)}`);
+  assert.deepEqual(named.name.split('/'), ['Ж'.repeat(124), `${'a'.repeat(249 - '-1251'.length)}-1251`]);
+  // The download's name keeps its own name whole, and as much of its folders' as fits.
+  assert.equal(Buffer.byteLength(named.downloadName), 250);
+  assert.ok(named.downloadName.endsWith(`_${'a'.repeat(244)}-1251`), named.downloadName);
+});
+
+test('names: a single download carries its folders, and is unique among the rows ignoring case', async () => {
+  const names = new ResultNames();
+  const given = [];
+  for (const chosen of ['Папка 1/ПИСЬМО4.TXT', 'Папка 2/ПИСЬМО4.TXT', 'АРХИВ/sub/CON/письмо.txt', 'a_b/c.txt', 'a/b_c.txt', 'c.txt'])
+    given.push(await names.namesFor(chosen));
+  assert.deepEqual(given, [
+    { name: 'Папка 1/ПИСЬМО4-1251.TXT', downloadName: 'Папка 1_ПИСЬМО4-1251.TXT' },
+    { name: 'Папка 2/ПИСЬМО4-1251.TXT', downloadName: 'Папка 2_ПИСЬМО4-1251.TXT' },
+    { name: 'АРХИВ/sub/_CON/письмо-1251.txt', downloadName: 'АРХИВ_sub__CON_письмо-1251.txt' },
+    { name: 'a_b/c-1251.txt', downloadName: 'a_b_c-1251.txt' },
+    { name: 'a/b_c-1251-2.txt', downloadName: 'a_b_c-1251-2.txt' }, // the download's name was taken
+    { name: 'c-1251.txt', downloadName: 'c-1251.txt' },
+  ]);
+});
+
+test('names: a name in use elsewhere is passed over for the next free one', async () => {
+  const inFolder = new Set(['report-1251.txt', 'report-1251-2.txt']);
+  const names = new ResultNames();
+  assert.equal((await names.namesFor('REPORT.txt', async (name) => inFolder.has(name.toLowerCase()))).name, 'REPORT-1251-3.txt');
 });
 
 
-test('names: unique within one conversion, whatever their case', () => {
+test('names: unique within one conversion, whatever their case', async () => {
   const names = new ResultNames();
-  const given = ['report.866', 'report.866', 'Report.TXT', 'report.txt', 'REPORT.TXT', 'a/b.866', 'A/B.866', 'b.866']
-    .map((chosen) => names.nameFor(chosen));
+  const given = [];
+  for (const chosen of ['report.866', 'report.866', 'Report.TXT', 'report.txt', 'REPORT.TXT', 'a/b.866', 'A/B.866', 'b.866'])
+    given.push((await names.namesFor(chosen)).name);
   assert.deepEqual(given, ['report.1251', 'report-2.1251', 'Report-1251.TXT', 'report-1251-2.txt', 'REPORT-1251-3.TXT',
                            'a/b.1251', 'A/B-2.1251', 'b.1251']);
 });
@@ -97,4 +123,31 @@ test('room in memory: taken by each result, given back by one abandoned', async 
   await abandoned.abandon();
   await abandoned.abandon(); // a second abandon gives nothing back twice
   assert.equal(await store.roomFor(1), memoryBound - (100 << 20));
+});
+
+// Every text of a set of words, functions called with sample values.
+function allTexts(words) {
+  return Object.values(words).flatMap((value) => {
+    if (typeof value === 'function') return [value('ПИСЬМО.TXT', '2 КБ'), value(1, 3)].map(String);
+    if (typeof value === 'object') return allTexts(value);
+    return [value];
+  });
+}
+
+test('Russian: the terms Russians use, and none of the calques', () => {
+  const texts = allTexts(russianWords);
+  const all = texts.join('\n');
+  const terms = ['перекодир', 'кодировк', 'DOS (CP866)', 'псевдографик', 'побайтно',
+                 'каждый байт заменяется одним байтом, и размер файла не меняется', 'В очереди', 'Перекодируется…',
+                 'Готово, ', 'Отменено', 'Выбрать файлы', 'Выбрать папку', 'Скачать всё архивом ZIP', 'Сохранять в папку…',
+                 'удалён или перемещён после того, как его выбрали', 'Не удалось прочитать файл',
+                 'Не хватает места: диск заполнен или исчерпана квота браузера', 'браузер прервал запись результата',
+                 'Этот браузер не может выполнить перекодировку', 'концы строк'];
+  for (const term of terms) assert.ok(all.includes(term), `no «${term}»`);
+  const calques = [/перев[оеёа]д/i, /перевож/i, /байт в байт/i, /встают на свои места/i, /сохраняет свои папки/i,
+                   /txt даёт/i, /не переведён/i];
+  for (const calque of calques) {
+    const found = texts.filter((text) => calque.test(text));
+    assert.deepEqual(found, [], `${calque} is a calque`);
+  }
 });

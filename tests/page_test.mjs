@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, unlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, unlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -54,11 +54,11 @@ const rowTexts = (page) => page.evaluate(() => [...document.querySelectorAll('.r
   link: row.querySelector('a.download')?.download ?? null,
 })));
 
-// Python's zipfile, which checks each member's CRC as it reads it.
+// Python's zipfile, which checks each member's CRC as it reads it; the files, not the folders.
 function zipContents(path) {
   const script = `import hashlib, json, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
-    print(json.dumps({i.filename: hashlib.sha256(z.read(i)).hexdigest() for i in z.infolist()}))`;
+    print(json.dumps({i.filename: hashlib.sha256(z.read(i)).hexdigest() for i in z.infolist() if not i.is_dir()}))`;
   const result = spawnSync('python3', ['-c', script, path], { encoding: 'utf8' });
   assert.equal(result.status, 0, result.stderr);
   return JSON.parse(result.stdout);
@@ -309,7 +309,7 @@ for (const [where, url] of origins) {
       const page = await russian.open(url());
       const state = () => page.evaluate(() => [document.documentElement.lang, document.querySelector('h1').textContent,
                                                 document.getElementById('switch-language').textContent]);
-      assert.deepEqual(await state(), ['ru', 'Файлы DOS в кодировку Windows-1251', 'In English']);
+      assert.deepEqual(await state(), ['ru', 'Перекодировка файлов DOS в Windows-1251', 'In English']);
       await page.setFiles('#files', [join(work, 'report.866')]);
       await rowCount(page, 1);
       assert.equal((await rowTexts(page))[0].status, 'Готово, 1,45 КБ');
@@ -397,8 +397,9 @@ for (const [where, url] of origins) {
     const data = { items: [], files: [tree], dragOperationsMask: 1 };
     for (const type of ['dragEnter', 'dragOver', 'drop']) await devtools.send('Input.dispatchDragEvent', { type, ...at, data });
     await rowCount(page, 2);
+    // A single download carries its folders in its name; the zip keeps them as folders.
     assert.deepEqual((await rowTexts(page)).map((row) => [row.name, row.link]),
-                     [['ПАПКА/a.866', 'a.1251'], ['ПАПКА/внутри/b.866', 'b.1251']]);
+                     [['ПАПКА/a.866', 'ПАПКА_a.1251'], ['ПАПКА/внутри/b.866', 'ПАПКА_внутри_b.1251']]);
     const zip = zipContents(await downloadAll(page));
     assert.deepEqual(Object.keys(zip).sort(), ['ПАПКА/a.1251', 'ПАПКА/внутри/b.1251']);
     await compareWithTranscript(page, t, { zip });
@@ -440,18 +441,47 @@ if (chromium) {
     await page.close();
   });
 
-  test('chromium from 127.0.0.1: the zip opens in every reader with the right names', async () => {
+  test('chromium from 127.0.0.1, in Tokyo: the zip opens in every reader with the right names and the files\' dates', async () => {
     const tree = join(work, 'readers', 'ДОКУМЕНТЫ');
     mkdirSync(join(tree, 'Отчёты 1994'), { recursive: true });
-    writeFileSync(join(tree, 'ПИСЬМО.866'), fixtures['report.866']);
-    writeFileSync(join(tree, 'Отчёты 1994', 'квартал №1.txt'), Buffer.from([0x8f, 0xe0]));
-    const page = await browser.open(server.url);
-    await page.page.setInputFiles('#folder', tree);
-    await rowCount(page, 2);
-    const zip = await downloadAll(page);
+    const letter = join(tree, 'ПИСЬМО.866');
+    const report = join(tree, 'Отчёты 1994', 'квартал №1.txt');
+    writeFileSync(letter, fixtures['report.866']);
+    writeFileSync(report, Buffer.from([0x8f, 0xe0]));
+    // An even second, which the zip's DOS fields hold exactly; and a date before 1980, which they
+    // cannot hold at all.
+    utimesSync(letter, new Date('1995-03-14T10:23:46Z'), new Date('1995-03-14T10:23:46Z'));
+    utimesSync(report, new Date('1975-06-01T08:00:00Z'), new Date('1975-06-01T08:00:00Z'));
+    const tokyo = await launch('chromium', 'en-US', { timezone: 'Asia/Tokyo' }); // UTC+9, no summer time
+    let zip;
+    try {
+      const page = await tokyo.open(server.url);
+      await page.page.setInputFiles('#folder', tree);
+      await rowCount(page, 2);
+      zip = await downloadAll(page);
+    } finally {
+      await tokyo.close();
+    }
     const want = { 'ДОКУМЕНТЫ/ПИСЬМО.1251': sha256(expected['report.1251']),
                    'ДОКУМЕНТЫ/Отчёты 1994/квартал №1-1251.txt': sha256(Buffer.from([0xcf, 0xf0])) };
     assert.deepEqual(zipContents(zip), want, "Python's zipfile");
+    // The DOS fields in Tokyo's time; a folder dated by its newest file; before 1980, 1980-01-01.
+    const dates = spawnSync('python3', ['-c', `import json, sys, zipfile
+print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.argv[1]).infolist()}))`, zip], { encoding: 'utf8' });
+    assert.deepEqual(JSON.parse(dates.stdout), {
+      'ДОКУМЕНТЫ/': [1995, 3, 14, 19, 23, 46],
+      'ДОКУМЕНТЫ/ПИСЬМО.1251': [1995, 3, 14, 19, 23, 46],
+      'ДОКУМЕНТЫ/Отчёты 1994/': [1980, 1, 1, 0, 0, 0],
+      'ДОКУМЕНТЫ/Отчёты 1994/квартал №1-1251.txt': [1980, 1, 1, 0, 0, 0],
+    }, "Python's zipfile: ZipInfo.date_time");
+    // Restored in UTC, the readers here run in, to the second: from the extended timestamp, as
+    // the DOS fields would put them nine hours off.
+    const restored = {
+      'ДОКУМЕНТЫ': '1995-03-14T10:23:46.000Z',
+      'ДОКУМЕНТЫ/ПИСЬМО.1251': '1995-03-14T10:23:46.000Z',
+      'ДОКУМЕНТЫ/Отчёты 1994': '1979-12-31T15:00:00.000Z',
+      'ДОКУМЕНТЫ/Отчёты 1994/квартал №1-1251.txt': '1979-12-31T15:00:00.000Z',
+    };
     const readers = {
       unzip: (into) => [['unzip', '-tq', zip], ['unzip', '-q', zip, '-d', into]],
       '7-Zip': (into) => [['7z', 't', zip], ['7z', 'x', `-o${into}`, zip]],
@@ -460,12 +490,13 @@ if (chromium) {
     for (const [reader, commands] of Object.entries(readers)) {
       const into = mkdtempSync(join(work, 'unpacked-'));
       for (const [command, ...arguments_] of commands(into)) {
-        const result = spawnSync(command, arguments_, { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8' } });
+        const result = spawnSync(command, arguments_, { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8', TZ: 'UTC' } });
         assert.equal(result.status, 0, `${reader}: ${result.stderr}${result.stdout}`);
       }
       assert.deepEqual(folderContents(into), want, reader);
+      const times = Object.fromEntries(Object.keys(restored).map((path) => [path, statSync(join(into, path)).mtime.toISOString()]));
+      assert.deepEqual(times, restored, `${reader}: the dates restored`);
     }
-    await page.close();
   });
 
   test('chromium from 127.0.0.1: "Save into a folder", with the picker answered by a private folder', async (t) => {
@@ -513,6 +544,52 @@ if (chromium) {
     // The zip's own bytes hold the time it was made.
     delete savedBytes['converted-1251.zip'];
     await compareWithTranscript(page, t, { files: savedBytes, zip: inZip });
+    await page.close();
+  });
+
+  test('chromium from 127.0.0.1: "Save into a folder" into the inputs\' folder, which holds earlier results: nothing written over', async (t) => {
+    const page = await browser.open(server.url);
+    await page.page.addInitScript(() => {
+      window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('inputs', { create: true });
+    });
+    await page.page.reload();
+    await recordAnnouncements(page);
+    // The inputs themselves, an earlier visit's results (one in another case) and its zip.
+    const before = { 'report.866': fixtures['report.866'].toString('base64'), 'report.1251': Buffer.from('earlier').toString('base64'),
+                     'REPORT-2.1251': Buffer.from('earlier, 2').toString('base64'), 'converted-1251.zip': Buffer.from('PK').toString('base64'),
+                     'empty.txt': '' };
+    await page.evaluate(async (files) => {
+      const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('inputs', { create: true });
+      for (const [name, text] of Object.entries(files)) {
+        const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
+        await writable.write(Uint8Array.from(atob(text), (character) => character.charCodeAt(0)));
+        await writable.close();
+      }
+    }, before);
+    await page.waitFor(() => !document.getElementById('save-into-folder').hidden);
+    await page.evaluate(() => document.getElementById('save-into-folder').click());
+    await page.waitFor(() => !document.getElementById('saving-into').hidden);
+    await page.setFiles('#files', ['report.866', 'empty.txt'].map((name) => join(work, name)));
+    await rowCount(page, 2);
+    assert.deepEqual((await rowTexts(page)).map((row) => row.status),
+                     ['Saved as empty-1251.txt, 0 bytes', 'Saved as report-3.1251, 1.45 KB']);
+    await page.evaluate(() => document.getElementById('download-all').click());
+    await page.waitFor(() => !document.getElementById('zip-message').hidden);
+    assert.equal(await page.evaluate(() => document.getElementById('zip-message').textContent), 'Saved all as converted-1251-2.zip.');
+    const saved = await page.evaluate(async () => {
+      const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('inputs');
+      const found = {};
+      for await (const [name, handle] of folder.entries()) {
+        const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+        found[name] = btoa(String.fromCharCode(...bytes));
+      }
+      return found;
+    });
+    for (const [name, text] of Object.entries(before)) assert.equal(saved[name], text, `${name} keeps its bytes`);
+    assert.deepEqual(Object.keys(saved).sort(), [...Object.keys(before), 'converted-1251-2.zip', 'empty-1251.txt', 'report-3.1251'].sort(),
+                     'nothing else written there');
+    assert.ok(Buffer.from(saved['report-3.1251'], 'base64').equals(expected['report.1251']));
+    await compareWithTranscript(page, t, {});
     await page.close();
   });
 }
