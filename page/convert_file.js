@@ -31,9 +31,10 @@ async function whyUnreadable(file, error) {
   return error;
 }
 
-// Gives {kept, preview, kind, crc}: the result as the store keeps it, its first bytes, what the
-// text looks like if not DOS text (textKind), and its checksum for a zip, taken on the way so that
-// the zip need not read the result again; or throws a ConversionError. size is the file's
+// Gives {kept, preview, kind, crc, blanked}: the result as the store keeps it, its first bytes,
+// what the text looks like if not DOS text (textKind), its checksum for a zip, taken on the way
+// so that the zip need not read the result again, and how many of each byte 0xF2-0xFF became a
+// blank; or throws a ConversionError. size is the file's
 // as it was chosen; onProgress(done) hears how many bytes are converted.
 export async function convertFile(file, { translation, store, name, size, onProgress, isCancelled }) {
   let result;
@@ -45,6 +46,7 @@ export async function convertFile(file, { translation, store, name, size, onProg
   let first = null;
   let kind = null;
   let crc = crc32Start;
+  translation.takeBlanked(); // counts left by a file that failed part-way
   // The next slice is read, and the last one written, while this one is translated: of the
   // file, only those three are held at a time, in buffers that the writes hand back.
   const reader = new SliceReader(file, size);
@@ -81,6 +83,7 @@ export async function convertFile(file, { translation, store, name, size, onProg
       const count = Math.min(translation.blockSize, slice.length - start);
       const block = translation.block();
       block.set(slice.subarray(start, start + count));
+      translation.countBlanked(count);
       translation.translate(0, count);
       slice.set(block.subarray(0, count), start);
     }
@@ -110,5 +113,5 @@ export async function convertFile(file, { translation, store, name, size, onProg
     await stop();
     throw new ConversionError('keep', error);
   }
-  return { kept, preview: first, kind, crc: crc32Finish(crc) };
+  return { kept, preview: first, kind, crc: crc32Finish(crc), blanked: translation.takeBlanked() };
 }

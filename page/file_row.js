@@ -70,14 +70,15 @@ export class FileRow {
     this.page.announce((words) => words.announceFailed(this.path, text(words)));
   }
 
-  // status: the row's last words; warning: a text, or null; address: where the link leads, or
+  // status: the row's last words; warning, notice: texts, or null; address: where the link leads, or
   // null where the result was saved into a folder; preview: the result's first bytes.
-  finish({ status, warning, fileName, address, preview }) {
+  finish({ status, warning, notice, fileName, address, preview }) {
     const { show, language } = this.page;
     this.say(status);
-    if (warning) {
-      const paragraph = element('p', 'warning');
-      show(paragraph, warning);
+    for (const [text, className] of [[warning, 'warning'], [notice, 'notice']]) {
+      if (!text) continue;
+      const paragraph = element('p', className);
+      show(paragraph, text);
       this.item.append(paragraph);
     }
     this.item.classList.add('done');

@@ -8,6 +8,7 @@ import { FileRow } from './file_row.js';
 import { PageLanguage } from './language.js';
 import { ResultNames } from './names.js';
 import { ResultStore, readableOrThrow } from './storage.js';
+import { blankedFound } from './text_kind.js';
 import { loadTranslation } from './translation.js';
 import { writeZip } from './zip.js';
 
@@ -207,8 +208,9 @@ async function convert(file, size, row) {
 
 // name: the result's path in the zip or the folder saved into; downloadName: its name as a
 // single download. modified: the source file's time, which its member of the zip carries.
-function offer(row, { name, downloadName }, { kept, preview, kind, crc }, store, modified) {
+function offer(row, { name, downloadName }, { kept, preview, kind, crc, blanked }, store, modified) {
   const size = kept.size;
+  const found = blankedFound(blanked);
   let status;
   if (store.savesIntoFolder) status = (words) => words.saved(name, language.size(size));
   else if (size === 0) status = (words) => words.convertedEmpty;
@@ -216,6 +218,7 @@ function offer(row, { name, downloadName }, { kept, preview, kind, crc }, store,
   row.finish({
     status,
     warning: kind ? (words) => words.warnings[kind] : null,
+    notice: found ? (words) => words.blanked(found, words.noBreakSpace) : null,
     fileName: downloadName,
     address: store.savesIntoFolder ? null : URL.createObjectURL(kept),
     preview,

@@ -48,12 +48,77 @@ function looksLikeWindows1251(bytes) {
   return windowsLateLetters >= 16 && windowsLateLetters > 4 * dosSmallLetters;
 }
 
+// What the Cyrillic bytes of a text are. DOS letters are 0x80-0xAF and 0xE0-0xEF; KOI8-R and
+// Windows-1251 put every letter in 0xC0-0xFF, where code page 866 has its box drawing (0xC0-0xDF)
+// and р-я. So a text whose words are made of bytes 0xC0-0xFF is one of those two, told apart by
+// case: KOI8-R has its small letters in 0xC0-0xDF, Windows-1251 its capitals. Box drawing fills
+// 0xC0-0xDF too, but in runs of one byte (──── ════), which no word has: a run of three bytes or
+// more from 0xC0 up counts as a word only when no byte in it repeats the one before.
+function cyrillicBytes(bytes) {
+  const counts = { dosLetters: 0, dosSmallLetters: 0, late: 0, lateKinds: new Set(), wordLower: 0, wordUpper: 0 };
+  let run = 0;
+  let lower = 0;
+  let repeated = false;
+  const endRun = () => {
+    if (run >= 3 && !repeated) {
+      counts.wordLower += lower;
+      counts.wordUpper += run - lower;
+    }
+    run = 0;
+    lower = 0;
+    repeated = false;
+  };
+  for (let index = 0; index < bytes.length; ++index) {
+    const byte = bytes[index];
+    if (byte >= 0x80 && byte <= 0xaf) ++counts.dosLetters;
+    if (byte >= 0xa0 && byte <= 0xaf) ++counts.dosSmallLetters;
+    if (byte >= 0xf0) {
+      ++counts.late;
+      counts.lateKinds.add(byte);
+    }
+    if (byte >= 0xc0) {
+      if (run > 0 && byte === bytes[index - 1]) repeated = true;
+      ++run;
+      if (byte < 0xe0) ++lower;
+    } else {
+      endRun();
+    }
+  }
+  endRun();
+  return counts;
+}
+
+function looksLikeKoi8r({ dosLetters, wordLower, wordUpper }) {
+  const words = wordLower + wordUpper;
+  return words >= 12 && words > 4 * dosLetters && wordLower > 2 * wordUpper;
+}
+
+// A note of a line or two in Windows-1251 has too few р-я for the rule above; it has no DOS
+// letters at all, though, and its р-я (0xF0-0xFF) vary, where a DOS text's few bytes up there
+// are one symbol again and again (№ №).
+function looksLikeShortWindows1251({ dosLetters, late, lateKinds }) {
+  return late >= 4 && lateKinds.size >= 3 && 4 * dosLetters < late;
+}
+
 // bytes: the start of a file. Gives null for what may well be DOS text, else the kind of file it
-// looks like: 'binary', 'utf-8' or 'windows-1251'.
+// looks like: 'binary', 'utf-8', 'koi8-r' or 'windows-1251'.
 export function textKind(bytes) {
   const start = bytes.subarray(0, lookedAtLength);
   if (fileSignatures.some((signature) => startsWith(start, signature)) || start.includes(0)) return 'binary';
   if (startsWith(start, [0xef, 0xbb, 0xbf]) || isMultiByteUtf8(start)) return 'utf-8';
-  if (looksLikeWindows1251(start)) return 'windows-1251';
+  const counts = cyrillicBytes(start);
+  if (looksLikeKoi8r(counts)) return 'koi8-r';
+  if (looksLikeWindows1251(start) || looksLikeShortWindows1251(counts)) return 'windows-1251';
   return null;
+}
+
+// What the bytes 0xF2-0xFF were in code page 866, which the table makes blanks: Є є Ї ї Ў ў ° ∙ ·
+// √ № ¤ ■ and the no-break space (null, which the words name).
+export const blankedCharacters = ['Є', 'є', 'Ї', 'ї', 'Ў', 'ў', '°', '∙', '·', '√', '№', '¤', '■', null];
+
+// counts: of each byte from 0xF2. Gives [[character, count]] of those found, the most often found
+// first, or null where there are none.
+export function blankedFound(counts) {
+  const found = counts.map((count, index) => [blankedCharacters[index], count]).filter(([, count]) => count > 0);
+  return found.length > 0 ? found.sort((a, b) => b[1] - a[1]) : null;
 }

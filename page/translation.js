@@ -28,5 +28,13 @@ export async function loadTranslationModule(bytes, kind) {
     // The block as bytes; a new view each time, in case the memory has grown.
     block: () => new Uint8Array(memory.buffer, address, size),
     translate: (offset, count) => exports.translate(offset, count),
+    // Counting the bytes 0xF2-0xFF of the block's first count bytes, before they are translated.
+    countBlanked: (count) => exports.count_blanked(count),
+    // Gives the counts since the last call, each byte from 0xF2 to 0xFF, and starts again.
+    takeBlanked: () => {
+      const counts = [...new Uint32Array(memory.buffer, exports.blanked_address(), 14)];
+      exports.reset_blanked();
+      return counts;
+    },
   };
 }

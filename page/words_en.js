@@ -60,7 +60,12 @@ export const englishWords = {
   previewLabel: (name) => `Start of ${name}`,
   announceConverted: (name) => `${name}: converted`,
   announceFailed: (name, why) => `${name}: ${why}`,
+  // A notice, not a warning: the table blanks these in every file, as it should.
+  blanked: (found, noBreakSpace) => `Became blanks: ${found.map(([character, count]) => `${character ?? noBreakSpace} × ${count}`).join(', ')}.`,
+  noBreakSpace: 'the no-break space',
   warnings: {
+    'koi8-r': 'This looks like KOI8-R text, not DOS text; converting it garbles its letters. Use a ' +
+      'converter from KOI8-R instead.',
     binary: 'This does not look like text at all (it holds zero bytes or starts as a picture, ' +
       'an archive or a document would); the result is likely useless.',
     'utf-8': 'This looks like UTF-8 text, not DOS text; converting it garbles its letters. Use the ' +

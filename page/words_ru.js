@@ -61,7 +61,12 @@ export const russianWords = {
   previewLabel: (name) => `Начало файла ${name}`,
   announceConverted: (name) => `${name}: готово`,
   announceFailed: (name, why) => `${name}: ${why}`,
+  // A notice, not a warning: the table blanks these in every file, as it should.
+  blanked: (found, noBreakSpace) => `Заменены пробелами: ${found.map(([character, count]) => `${character ?? noBreakSpace} — ${count}`).join(', ')}.`,
+  noBreakSpace: 'неразрывный пробел',
   warnings: {
+    'koi8-r': 'Похоже, это текст в KOI8-R, а не в кодировке DOS: после перекодировки буквы будут ' +
+      'испорчены.',
     binary: 'Это совсем не похоже на текст (в нём нулевые байты, или он начинается как картинка, архив ' +
       'или документ); результат, скорее всего, бесполезен.',
     'utf-8': 'Похоже, это текст в UTF-8, а не в кодировке DOS: после перекодировки буквы будут ' +

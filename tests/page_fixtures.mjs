@@ -23,3 +23,17 @@ export function pageFixtures(examples) {
     'big.866': Buffer.concat(Array(Math.ceil((24 << 20) / sample.length)).fill(sample)).subarray(0, 24 << 20),
   };
 }
+
+// A box-drawn DOS form with few letters: its frame fills 0xB3-0xDF, as KOI8-R's letters would
+// fill 0xC0-0xDF, but in runs of one byte.
+export function boxForm() {
+  const rows = [];
+  for (let number = 1; number <= 40; ++number) {
+    rows.push(`║ ${String(number).padEnd(3)}│ ${String(number * 17).padStart(6)} │ ${String(number * 250).padStart(7)},00 │ ${String(number % 7).padStart(3)} ║`,
+              number % 5 === 0 ? '╠════╪════════╪═════════════╪═════╣' : '╟────┼────────┼─────────────┼─────╢');
+  }
+  const form = ['╔════════════════════════════════════╗', '║ НАКЛАДНАЯ № 17     от 14.03.1995 г. ║',
+                '╠════╤════════╤═════════════╤═════╣', '║ №  │ АРТ.   │ СУММА, РУБ. │ КЛ. ║', '╠════╪════════╪═════════════╪═════╣',
+                ...rows, '╚════╧════════╧═════════════╧═════╝', '  ┌─┐┌─┐┌┬┐  ■ ■ ■  ░▒▓█▄▌▐▀  √ 2 ∙ 3 · 4 ° ¤'];
+  return encode(`${form.join('\r\n')}\r\n`, 'ibm866');
+}

@@ -28,6 +28,18 @@ for (const kind of variants) {
     assert.deepEqual(Array.from(block.subarray(0, 256)), Array.from(expected));
   });
 
+  test(`${kind}: counts each byte 0xF2-0xFF before it becomes a blank, until taken`, async () => {
+    const translation = await loadTranslationModule(translationModules[kind], kind);
+    const block = translation.block();
+    // № (0xFC) three times, ° (0xF8) once, the no-break space (0xFF) twice; 0xF1 (ё) and 0xF0
+    // (Ё) are letters and not counted; the byte past the count is not looked at.
+    block.set([0xfc, 0x41, 0xfc, 0xf8, 0xf1, 0xf0, 0xff, 0xfc, 0xff, 0xf2, 0xf2]);
+    translation.countBlanked(10);
+    translation.countBlanked(0);
+    assert.deepEqual(translation.takeBlanked(), [1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 2]);
+    assert.deepEqual(translation.takeBlanked(), Array(14).fill(0), 'taken, the counts start again');
+  });
+
   test(`${kind}: every length and start up to four vectors, the bytes around untouched`, async () => {
     const translation = await loadTranslationModule(translationModules[kind], kind);
     const guard = 0xb3; // a byte the table changes, so that a stray write shows

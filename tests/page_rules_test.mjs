@@ -11,8 +11,9 @@ import { test } from 'node:test';
 import { ResultNames } from '../page/names.js';
 import { ResultStore, memoryBound } from '../page/storage.js';
 import { russianWords } from '../page/words_ru.js';
-import { textKind } from '../page/text_kind.js';
-import { encode, pageFixtures } from './page_fixtures.mjs';
+import { blankedFound, textKind } from '../page/text_kind.js';
+import { englishWords } from '../page/words_en.js';
+import { boxForm, encode, pageFixtures } from './page_fixtures.mjs';
 
 const [examples, benchText] = process.argv.slice(2);
 
@@ -96,6 +97,13 @@ test('warnings: each kind of file that is not DOS text', () => {
   ];
   const letter = 'Уважаемый Иван Петрович! Прошу рассмотреть отчёт склада за третий квартал и сообщить решение.\r\n';
   cases.push(['a letter in Windows-1251', encode(letter, 'windows-1251'), 'windows-1251']);
+  cases.push(['a letter in KOI8-R', encode(letter, 'koi8-r'), 'koi8-r']);
+  cases.push(['a line of KOI8-R', encode('Жду ответа до пятницы.', 'koi8-r'), 'koi8-r']);
+  // KOI8-R's capitals are where Windows-1251 has its small letters: warned, if under that name.
+  cases.push(['KOI8-R in capitals', encode('ПРИКАЗ ПО СКЛАДУ: ПРИНЯТЬ ТОВАР, ПРОВЕРИТЬ ВЕС.', 'koi8-r'), 'windows-1251']);
+  const note = 'Жду ответа. Прошу позвонить завтра.';
+  cases.push(['a note of 35 bytes in Windows-1251', encode(note, 'windows-1251'), 'windows-1251']);
+  assert.equal(encode(note, 'windows-1251').length, 35);
   for (const [what, bytes, kind] of cases) assert.equal(textKind(bytes), kind, what);
 });
 
@@ -104,6 +112,8 @@ test('warnings: never on DOS text', () => {
     'the sample': readFileSync(join(examples, 'report.866')),
     "the bench's prose": readFileSync(benchText),
     ...pageFixtures(examples),
+    'a box-drawn form with few letters': boxForm(),
+    'the same, in capitals': encode('ПРИКАЗ № 12 ПО СКЛАДУ № 3. ОСТАТКИ НА 01.04.1995 г.\r\n', 'ibm866'),
   };
   for (const [what, bytes] of Object.entries(texts)) {
     // Every start the page could look at, every 64 KiB.
@@ -127,7 +137,8 @@ test('room in memory: taken by each result, given back by one abandoned', async 
 
 // Every text of a set of words, functions called with sample values.
 function allTexts(words) {
-  return Object.values(words).flatMap((value) => {
+  return Object.entries(words).flatMap(([key, value]) => {
+    if (key === 'blanked') return [value([['№', 3], [null, 1]], words.noBreakSpace)];
     if (typeof value === 'function') return [value('ПИСЬМО.TXT', '2 КБ'), value(1, 3)].map(String);
     if (typeof value === 'object') return allTexts(value);
     return [value];
@@ -142,7 +153,8 @@ test('Russian: the terms Russians use, and none of the calques', () => {
                  'Готово, ', 'Отменено', 'Выбрать файлы', 'Выбрать папку', 'Скачать всё архивом ZIP', 'Сохранять в папку…',
                  'удалён или перемещён после того, как его выбрали', 'Не удалось прочитать файл',
                  'Не хватает места: диск заполнен или исчерпана квота браузера', 'браузер прервал запись результата',
-                 'Этот браузер не может выполнить перекодировку', 'концы строк'];
+                 'Этот браузер не может выполнить перекодировку', 'концы строк',
+                 'Заменены пробелами: № — 3, неразрывный пробел — 1.'];
   for (const term of terms) assert.ok(all.includes(term), `no «${term}»`);
   const calques = [/перев[оеёа]д/i, /перевож/i, /байт в байт/i, /встают на свои места/i, /сохраняет свои папки/i,
                    /txt даёт/i, /не переведён/i];
@@ -150,4 +162,17 @@ test('Russian: the terms Russians use, and none of the calques', () => {
     const found = texts.filter((text) => calque.test(text));
     assert.deepEqual(found, [], `${calque} is a calque`);
   }
+});
+
+test('notices: each byte 0xF2-0xFF by its character, the most often found first', () => {
+  const counts = Array(14).fill(0);
+  counts[0xfc - 0xf2] = 3; // №
+  counts[0xf8 - 0xf2] = 1; // °
+  counts[0xff - 0xf2] = 2; // the no-break space
+  counts[0xf2 - 0xf2] = 1; // Є
+  assert.deepEqual(blankedFound(counts), [['№', 3], [null, 2], ['Є', 1], ['°', 1]]);
+  assert.equal(blankedFound(Array(14).fill(0)), null, 'no notice where nothing became a blank');
+  const found = blankedFound(counts);
+  assert.equal(englishWords.blanked(found, englishWords.noBreakSpace), 'Became blanks: № × 3, the no-break space × 2, Є × 1, ° × 1.');
+  assert.equal(russianWords.blanked(found, russianWords.noBreakSpace), 'Заменены пробелами: № — 3, неразрывный пробел — 2, Є — 1, ° — 1.');
 });

@@ -284,12 +284,14 @@ for (const [where, url] of origins) {
       'utf8.txt': [Buffer.from(letter), 'This looks like UTF-8 text'],
       'already.txt': [Buffer.from(encode(letter, 'windows-1251')), 'This looks like text already in Windows-1251'],
       'picture.png': [Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]), 'This does not look like text'],
+      'koi8.txt': [Buffer.from(encode(letter, 'koi8-r')), 'This looks like KOI8-R text'],
+      'note.txt': [Buffer.from(encode('Жду ответа. Прошу позвонить завтра.', 'windows-1251')), 'This looks like text already in Windows-1251'],
       'letter.866': [Buffer.from(encode(letter, 'ibm866')), null],
     };
     for (const [name, [bytes]] of Object.entries(files)) writeFileSync(join(work, name), bytes);
     const page = await visit(browser, url());
     await page.setFiles('#files', Object.keys(files).map((name) => join(work, name)));
-    await rowCount(page, 4);
+    await rowCount(page, 6);
     for (const row of await rowTexts(page)) {
       const start = files[row.name][1];
       if (start === null) assert.equal(row.warning, null, row.name);

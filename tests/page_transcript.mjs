@@ -35,7 +35,7 @@ function rowsAndLines(page) {
       const progress = row.querySelector('progress');
       if (progress) lines.push(`  progress: ${progress.getAttribute('aria-label')}, ${progress.value === progress.max ? 'full' : 'not full'}`);
       lines.push(`  status: ${row.querySelector('.status').textContent}`);
-      for (const note of row.querySelectorAll('.note, .warning')) lines.push(`  ${note.className}: ${note.textContent}`);
+      for (const note of row.querySelectorAll('.note, .warning, .notice')) lines.push(`  ${note.className}: ${note.textContent}`);
       const cancel = row.querySelector('button.cancel');
       if (cancel) lines.push(`  button: ${cancel.textContent} (${cancel.getAttribute('aria-label')})`);
       const link = row.querySelector('a.download');
