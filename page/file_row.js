@@ -1,105 +1,170 @@
-// One file's line in the list: its name, progress, state, and at the end its result's link or
-// where it was saved, its warning and its preview. Its words follow the page's language; it
-// knows nothing of how the file is converted or kept.
+// One file's line in the list: its name with its folders, its state and size, its link or where
+// it was saved, and a short mark for a warning or notice, whose sentence waits in the row's
+// details with the preview, decoded only when asked for. Its words follow the page's language; it
+// knows nothing of how the file is converted or kept. A row changes its state at once and its
+// elements when the page draws it (page.redraw), so that a thousand rows finishing in one frame
+// cost one drawing.
 function element(tag, className) {
   const made = document.createElement(tag);
   if (className) made.className = className;
   return made;
 }
 
-// page: {list, language, show(element, text), announce(text)}, where a text is a function of the
-// language's words.
+// Only a file this large shows its progress: a small one is done before a bar could be seen.
+const progressShownFrom = 4 << 20;
+
+// page: {language, redraw(row), announce(text)}, where a text is a function of the language's
+// words.
 export class FileRow {
-  constructor(path, page) {
+  constructor(path, page, size) {
     this.path = path;
     this.page = page;
+    this.size = size;
     this.cancelled = false;
-    this.state = 'converting';
+    this.state = 'waiting'; // then 'converting', and 'done' or 'failed'
+    this.status = null;
+    this.marks = []; // [{kind: 'warning' or 'notice', text}]
+    this.note = null;
+    this.link = null; // {fileName, address}
+    this.preview = null;
+    this.done = 0;
     this.item = element('li', 'result');
-    const name = element('span', 'file-name');
-    name.textContent = path;
-    this.item.append(name);
-    this.progress = element('progress');
-    this.progress.max = 1;
-    this.progress.value = 0;
-    this.status = element('span', 'status');
-    this.cancel = element('button', 'cancel');
-    this.cancel.type = 'button';
-    this.cancel.addEventListener('click', () => {
-      this.cancelled = true;
-      this.cancel.disabled = true;
-    });
-    this.item.append(this.progress, this.status, this.cancel);
-    page.list.append(this.item);
-    this.renderLabels();
+    this.name = element('span', 'file-name');
+    this.name.textContent = path;
+    this.statusLine = element('span', 'status');
+    this.cancelButton = element('button', 'cancel');
+    this.cancelButton.type = 'button';
+    this.cancelButton.addEventListener('click', () => this.cancel());
+    this.item.append(this.name, this.statusLine, this.cancelButton);
+    page.redraw(this);
   }
 
-  renderLabels() {
-    const words = this.page.language.words;
-    const label = { converting: words.progressConverting, finished: words.progressFinished,
-                    stopped: words.progressStopped }[this.state];
-    this.progress.setAttribute('aria-label', label(this.path));
-    this.cancel.textContent = words.cancel;
-    this.cancel.setAttribute('aria-label', words.cancelLabel(this.path));
+  cancel() {
+    this.cancelled = true;
+    this.cancelButton.disabled = true;
+  }
+
+  // done or failed, and so counted as finished.
+  get finished() {
+    return this.state === 'done' || this.state === 'failed';
+  }
+
+  // What the page's summary counts it as: 'waiting', 'converted', 'marked' or 'failed'.
+  get count() {
+    if (this.state === 'done') return this.marks.length > 0 ? 'marked' : 'converted';
+    return this.state === 'failed' ? 'failed' : 'waiting';
   }
 
   say(text) {
-    this.page.show(this.status, text);
+    this.status = text;
+    this.page.redraw(this);
   }
 
-  note(text) {
-    const note = element('p', 'note');
-    this.page.show(note, text);
-    this.item.insertBefore(note, this.cancel.nextSibling);
+  // A sentence shown in the row while it converts, before its result.
+  setNote(text) {
+    this.note = text;
+    this.page.redraw(this);
   }
 
-  start(size) {
-    this.progress.max = Math.max(size, 1);
+  start() {
+    this.state = 'converting';
+    this.page.redraw(this);
   }
 
   advance(done) {
-    this.progress.value = done;
+    this.done = done;
+    if (this.size >= progressShownFrom) this.page.redraw(this);
   }
 
   fail(text) {
-    this.item.classList.add('failed');
-    this.state = 'stopped';
-    this.renderLabels();
+    this.state = 'failed';
     this.say(text);
-    this.cancel.remove();
     this.page.announce((words) => words.announceFailed(this.path, text(words)));
   }
 
-  // status: the row's last words; warning, notice: texts, or null; address: where the link leads, or
-  // null where the result was saved into a folder; preview: the result's first bytes.
+  // status: the row's last words; warning, notice: texts, or null; address: where the link
+  // leads, or null where the result was saved into a folder; preview: the result's first bytes.
   finish({ status, warning, notice, fileName, address, preview }) {
-    const { show, language } = this.page;
+    this.state = 'done';
+    this.done = this.size;
+    if (warning) this.marks.push({ kind: 'warning', text: warning });
+    if (notice) this.marks.push({ kind: 'notice', text: notice });
+    this.link = address ? { fileName, address } : null;
+    this.preview = preview && preview.length > 0 ? { fileName, bytes: preview } : null;
     this.say(status);
-    for (const [text, className] of [[warning, 'warning'], [notice, 'notice']]) {
-      if (!text) continue;
-      const paragraph = element('p', className);
-      show(paragraph, text);
-      this.item.append(paragraph);
+  }
+
+  // Brings the row's elements up to its state, in the page's language.
+  draw() {
+    const words = this.page.language.words;
+    this.item.dataset.state = this.state;
+    this.item.classList.toggle('done', this.state === 'done');
+    this.item.classList.toggle('failed', this.state === 'failed');
+    if (this.status) this.statusLine.textContent = this.status(words);
+    this.drawProgress(words);
+    if (this.finished) this.cancelButton.remove();
+    else {
+      this.cancelButton.textContent = words.cancel;
+      this.cancelButton.setAttribute('aria-label', words.cancelLabel(this.path));
     }
-    this.item.classList.add('done');
-    this.state = 'finished';
-    this.progress.value = this.progress.max;
-    this.renderLabels();
-    this.cancel.remove();
-    this.page.announce((words) => words.announceConverted(this.path));
-    if (address) {
-      const link = element('a', 'download');
-      show(link, (words) => words.download(fileName));
-      link.href = address;
-      link.download = fileName;
-      this.item.append(link);
+    if (this.note) {
+      this.noteLine ??= this.item.insertBefore(element('span', 'note'), this.cancelButton.nextSibling);
+      this.noteLine.textContent = this.note(words);
     }
-    if (preview && preview.length > 0) {
-      const shown = element('pre', 'preview');
-      shown.textContent = new TextDecoder('windows-1251').decode(preview);
-      shown.tabIndex = 0; // so that a wide table can be scrolled from the keyboard
-      this.item.append(shown);
-      language.follow((words) => shown.setAttribute('aria-label', words.previewLabel(fileName)));
+    let before = this.statusLine;
+    for (const mark of this.marks) {
+      if (!mark.element) before.after(mark.element = element('span', `mark ${mark.kind}-mark`));
+      mark.element.textContent = words.marks[mark.kind];
+      before = mark.element;
     }
+    if (this.link) {
+      this.linkElement ??= this.item.appendChild(element('a', 'download'));
+      this.linkElement.href = this.link.address;
+      this.linkElement.download = this.link.fileName;
+      this.linkElement.textContent = words.download(this.link.fileName);
+    }
+    if (this.marks.length > 0 || this.preview) this.drawDetails(words);
+  }
+
+  drawProgress(words) {
+    if (this.size < progressShownFrom) return;
+    if (!this.progress) {
+      this.progress = element('progress');
+      this.progress.max = this.size;
+      this.statusLine.after(this.progress);
+    }
+    this.progress.value = this.done;
+    const label = { waiting: words.progressConverting, converting: words.progressConverting,
+                    done: words.progressFinished, failed: words.progressStopped }[this.state];
+    this.progress.setAttribute('aria-label', label(this.path));
+  }
+
+  drawDetails(words) {
+    if (!this.details) {
+      this.details = element('details');
+      this.details.append(element('summary'));
+      for (const mark of this.marks) this.details.append(mark.sentence = element('p', mark.kind));
+      if (this.preview) {
+        this.previewButton = element('button', 'show-preview');
+        this.previewButton.type = 'button';
+        this.previewButton.addEventListener('click', () => this.showPreview());
+        this.details.append(this.previewButton);
+      }
+      this.item.append(this.details);
+    }
+    this.details.firstChild.textContent = words.details;
+    for (const mark of this.marks) mark.sentence.textContent = mark.text(words);
+    if (this.previewButton) this.previewButton.textContent = words.showPreview;
+    this.shown?.setAttribute('aria-label', words.previewLabel(this.preview.fileName));
+  }
+
+  // Decoded only now: most results are never looked at.
+  showPreview() {
+    this.shown = element('pre', 'preview');
+    this.shown.textContent = new TextDecoder('windows-1251').decode(this.preview.bytes);
+    this.shown.tabIndex = 0; // so that a wide table can be scrolled from the keyboard
+    this.previewButton.replaceWith(this.shown);
+    this.previewButton = null;
+    this.draw();
   }
 }

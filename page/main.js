@@ -19,7 +19,7 @@ const zipName = 'converted-1251.zip';
 const language = new PageLanguage();
 const translationReady = loadTranslation(translationModules);
 const storeReady = new ResultStore().open();
-const names = new ResultNames();
+let names = new ResultNames();
 const byId = (id) => document.getElementById(id);
 const chooser = byId('files');
 const folderChooser = byId('folder');
@@ -33,9 +33,13 @@ const zipMessage = byId('zip-message');
 const zipContents = byId('zip-contents');
 const saveIntoFolder = byId('save-into-folder');
 const savingInto = byId('saving-into');
-const rows = [];
-const converted = []; // {name, file, crc}, in the order the files finished
+const list = byId('results');
+const summary = byId('summary');
+let rows = [];
+let converted = []; // {name, file, crc, modified}, in the order the files finished
 let finished = 0; // of the rows, those converted or failed
+// Rows of an earlier list, emptied by Clear, finish unseen and uncounted.
+let generation = 0;
 let zipAddress = null;
 let makingZip = false;
 // One file at a time: of the inputs, only the slices of one are in memory.
@@ -92,7 +96,34 @@ function announce(text) {
   show(announcer, text);
 }
 
-const rowPage = { list: byId('results'), language, show, announce };
+// What changed since the last drawing, drawn at once in the next frame (or, while the page is
+// hidden and frames stop, soon): ten thousand small files finish in a few hundred frames.
+const changed = new Set();
+let drawing = false;
+
+function redraw(row) {
+  if (row.generation !== generation) return;
+  changed.add(row);
+  if (drawing) return;
+  drawing = true;
+  if (document.hidden) setTimeout(draw, 100);
+  else requestAnimationFrame(draw);
+}
+
+function draw() {
+  drawing = false;
+  const added = document.createDocumentFragment();
+  for (const row of changed) {
+    row.draw();
+    if (!row.item.isConnected) added.append(row.item);
+  }
+  changed.clear();
+  list.append(added);
+  drawSummary();
+  showDownloadAll();
+}
+
+const rowPage = { language, redraw, announce };
 
 language.follow((words) => {
   document.documentElement.lang = language.code;
@@ -102,7 +133,7 @@ language.follow((words) => {
   for (const element of document.querySelectorAll('[data-word-label]'))
     element.setAttribute('aria-label', words[element.dataset.wordLabel]);
   for (const [element, text] of texts) element.textContent = text(words);
-  for (const row of rows) row.renderLabels();
+  for (const row of rows) redraw(row);
 });
 byId('switch-language').addEventListener('click', () => language.choose(language.other()));
 
@@ -125,12 +156,56 @@ saveIntoFolder.addEventListener('click', async () => {
   }
 });
 
-function addRow(path) {
-  const row = new FileRow(path, rowPage);
+function addRow(path, size) {
+  const row = new FileRow(path, rowPage, size);
+  row.generation = generation;
+  redraw(row);
   resultsSection.hidden = false;
   rows.push(row);
-  showDownloadAll();
   return row;
+}
+
+// One line over the list: how many files are converted, carry a warning or notice, failed, or
+// wait. Each count leads to the first of its rows.
+const summaryCounts = ['converted', 'marked', 'failed', 'waiting'];
+
+function countRows() {
+  const counts = { total: rows.length, converted: 0, marked: 0, failed: 0, waiting: 0 };
+  for (const row of rows) counts[row.count] += 1;
+  return counts;
+}
+
+function drawSummary() {
+  const counts = countRows();
+  summary.hidden = counts.total === 0;
+  const words = language.words;
+  const parts = [document.createTextNode(`${words.summaryStart(counts.total)} `)];
+  for (const kind of summaryCounts) {
+    if (counts[kind] === 0) continue;
+    if (parts.length > 1) parts.push(document.createTextNode(', '));
+    const jump = document.createElement('button');
+    jump.type = 'button';
+    jump.className = 'summary-count';
+    jump.dataset.count = kind;
+    jump.textContent = words.summaryParts[kind](counts[kind]);
+    parts.push(jump);
+  }
+  summary.replaceChildren(...parts);
+}
+
+summary.addEventListener('click', (event) => {
+  const kind = event.target.closest('button')?.dataset.count;
+  const first = rows.find((row) => row.count === kind);
+  if (!first) return;
+  first.item.tabIndex = -1;
+  first.item.scrollIntoView({ block: 'center' });
+  first.item.focus();
+});
+
+function summaryText(words) {
+  const counts = countRows();
+  const parts = summaryCounts.filter((kind) => counts[kind] > 0).map((kind) => words.summaryParts[kind](counts[kind]));
+  return `${words.summaryStart(counts.total)} ${parts.join(', ')}.`;
 }
 
 // "Download all" says how many files are ready while others still wait or convert, and that it
@@ -147,30 +222,39 @@ function showDownloadAll() {
   downloadAll.setAttribute('aria-busy', String(makingZip));
 }
 
-function settled() {
+// Once every file has finished, the summary is announced: one sentence, not one per file.
+function settled(row) {
+  if (row.generation !== generation) return;
   finished += 1;
-  showDownloadAll();
+  if (finished === rows.length) announce(summaryText);
+  redraw(row);
 }
 
 // path: where the file sits in what was chosen, '/' between its folders.
 function addFile(file, path) {
-  const row = addRow(path);
   // Taken now, the size is the file's as chosen; a read finds out if it changes meanwhile.
   const size = file.size;
+  const row = addRow(path, size);
   row.say((words) => words.waiting(language.size(size)));
   // A failure of any kind ends this file's row, never the queue: the next file starts.
   queue = queue.then(() => convert(file, size, row).catch((error) => {
     console.error(error); // a fault of the page's own, which the tests count as a script error
     failRow(row, 'unexpected', null);
-  }).finally(settled));
+  }).finally(() => settled(row)));
 }
 
 function addUnreadable(path, error) {
-  failRow(addRow(path), 'read', error);
-  settled();
+  const row = addRow(path, 0);
+  failRow(row, 'read', error);
+  settled(row);
 }
 
 async function convert(file, size, row) {
+  // Cancelled while it waited, or cleared away: nothing to read.
+  if (row.cancelled) {
+    row.fail((words) => words.cancelled);
+    return;
+  }
   let translation;
   try {
     translation = await translationReady;
@@ -185,11 +269,11 @@ async function convert(file, size, row) {
     row.fail(withAdvice((words) => words.noRoom(language.size(size), language.size(Math.max(room, 0))), store, true));
     return;
   }
-  if (!store.onDisk && size >= largeInMemory) row.note((words) => words.largeInMemory);
+  if (!store.onDisk && size >= largeInMemory) row.setNote((words) => words.largeInMemory);
   const inFolder = store.savesIntoFolder ? (named) => store.inChosenFolder(named) : undefined;
   const { name, downloadName } = await names.namesFor(row.path, inFolder);
   row.say((words) => words.converting);
-  row.start(size);
+  row.start();
   let outcome;
   try {
     outcome = await convertFile(file, {
@@ -223,7 +307,7 @@ function offer(row, { name, downloadName }, { kept, preview, kind, crc, blanked 
     address: store.savesIntoFolder ? null : URL.createObjectURL(kept),
     preview,
   });
-  converted.push({ name, file: kept, crc, modified });
+  if (row.generation === generation) converted.push({ name, file: kept, crc, modified });
   if (zipAddress) URL.revokeObjectURL(zipAddress);
   zipAddress = null;
   downloadAll.removeAttribute('download');
@@ -239,7 +323,13 @@ downloadAll.addEventListener('click', async (event) => {
   showDownloadAll();
   zipMessage.hidden = true;
   zipContents.hidden = true;
+  const clicked = generation;
   await queue; // it never fails: each file's turn ends in its row
+  if (clicked !== generation) { // the list was cleared meanwhile
+    makingZip = false;
+    showDownloadAll();
+    return;
+  }
   const entries = converted.slice();
   const chosen = finished;
   try {
@@ -310,4 +400,26 @@ dropZone.addEventListener('drop', (event) => {
   (async () => {
     for (const item of items) addFound(await item);
   })();
+});
+
+// Clear: what waits or converts is cancelled, as by each row's Cancel, and the list, the zip's
+// contents, the names taken and the results kept go; the next choice starts afresh. What was
+// saved into a folder of the user's stays there.
+byId('clear').addEventListener('click', () => {
+  for (const row of rows) row.cancel();
+  generation += 1;
+  rows = [];
+  converted = [];
+  finished = 0;
+  names = new ResultNames();
+  changed.clear();
+  for (const link of list.querySelectorAll('a.download')) URL.revokeObjectURL(link.href);
+  if (zipAddress) URL.revokeObjectURL(zipAddress);
+  zipAddress = null;
+  downloadAll.removeAttribute('download');
+  list.replaceChildren();
+  for (const element of [zipMessage, zipContents, resultsSection]) element.hidden = true;
+  drawSummary();
+  // After the cancelled files have stopped, before the next choice's first file starts.
+  queue = queue.then(async () => (await storeReady).forgetResults());
 });

@@ -308,6 +308,16 @@ export class ResultStore {
     return !this.scratch || (size <= smallResult && this.inMemory + size <= smallResultsBound);
   }
 
+  // Removes every result kept in the scratch folder and forgets those in memory; for when none
+  // is being written.
+  async forgetResults() {
+    this.inMemory = 0;
+    if (!this.scratch) return;
+    const found = [];
+    for await (const name of this.scratch.keys()) found.push(name);
+    for (const name of found) await this.scratch.removeEntry(name).catch(() => {});
+  }
+
   get savesIntoFolder() {
     return this.chosen !== null;
   }

@@ -51,6 +51,17 @@ export const englishWords = {
   },
   largeInMemory: 'This file is large, and this browser keeps results in memory when the page is opened ' +
     'from a folder. If it fails, choose “Save into a folder” or open the page from a web server.',
+  clear: 'Clear the list',
+  summaryStart: (total) => `${total === 1 ? '1 file' : `${total} files`}:`,
+  summaryParts: {
+    converted: (count) => `${count} converted`,
+    marked: (count) => `${count} with a warning or notice`,
+    failed: (count) => `${count} failed`,
+    waiting: (count) => `${count} waiting`,
+  },
+  marks: { warning: 'Warning', notice: 'Notice' },
+  details: 'Details',
+  showPreview: 'Show the start of the result',
   cancel: 'Cancel',
   cancelLabel: (name) => `Cancel ${name}`,
   progressConverting: (name) => `Converting ${name}`,

@@ -1,5 +1,14 @@
 // Every word the page shows, in Russian.
 
+// 1, 21, 101 файл; 2-4, 22-24 файла; 5-20, 25-30, 111-114 файлов.
+function plural(count, one, few, many) {
+  const tens = count % 100;
+  const units = count % 10;
+  if (units === 1 && tens !== 11) return one;
+  if (units >= 2 && units <= 4 && !(tens >= 12 && tens <= 14)) return few;
+  return many;
+}
+
 export const russianWords = {
   title: 'cp866to1251: перекодировка файлов DOS в Windows-1251',
   heading: 'Перекодировка файлов DOS в Windows-1251',
@@ -52,6 +61,17 @@ export const russianWords = {
   },
   largeInMemory: 'Файл большой, а этот браузер держит результаты в памяти, когда страница открыта из ' +
     'папки. Если места не хватит, выберите «Сохранять в папку…» или откройте страницу с веб-сервера.',
+  clear: 'Очистить список',
+  summaryStart: (total) => `${total} ${plural(total, 'файл', 'файла', 'файлов')} —`,
+  summaryParts: {
+    converted: (count) => `готово: ${count}`,
+    marked: (count) => `с предупреждением или примечанием: ${count}`,
+    failed: (count) => `не удалось перекодировать: ${count}`,
+    waiting: (count) => `в очереди: ${count}`,
+  },
+  marks: { warning: 'Предупреждение', notice: 'Примечание' },
+  details: 'Подробнее',
+  showPreview: 'Показать начало результата',
   cancel: 'Отменить',
   cancelLabel: (name) => `Отменить перекодировку ${name}`,
   progressConverting: (name) => `${name} перекодируется`,
@@ -76,10 +96,7 @@ export const russianWords = {
   },
   sizes: {
     // 2, 3, 4, 22 байта, but 12, 13, 14 байт, and 1, 5, 11, 21 байт.
-    bytes: (count) => {
-      const few = count % 10 >= 2 && count % 10 <= 4 && !(count % 100 >= 12 && count % 100 <= 14);
-      return `${count} ${few ? 'байта' : 'байт'}`;
-    },
+    bytes: (count) => `${count} ${plural(count, 'байт', 'байта', 'байт')}`,
     KB: 'КБ',
     MB: 'МБ',
     GB: 'ГБ',

@@ -156,6 +156,9 @@ test('Russian: the terms Russians use, and none of the calques', () => {
                  'Этот браузер не может выполнить перекодировку', 'концы строк',
                  'Заменены пробелами: № — 3, неразрывный пробел — 1.'];
   for (const term of terms) assert.ok(all.includes(term), `no «${term}»`);
+  const files = [1, 2, 5, 11, 12, 21, 22, 25, 101, 111, 112, 1000].map((count) => russianWords.summaryStart(count));
+  assert.deepEqual(files, ['1 файл —', '2 файла —', '5 файлов —', '11 файлов —', '12 файлов —', '21 файл —', '22 файла —',
+                           '25 файлов —', '101 файл —', '111 файлов —', '112 файлов —', '1000 файлов —']);
   const calques = [/перев[оеёа]д/i, /перевож/i, /байт в байт/i, /встают на свои места/i, /сохраняет свои папки/i,
                    /txt даёт/i, /не переведён/i];
   for (const calque of calques) {

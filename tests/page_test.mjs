@@ -136,13 +136,21 @@ for (const [where, url] of origins) {
 
     const steps = await page.evaluate(() => window.progressSteps);
     assert.ok(new Set(steps['big.866']).size > 1, 'a large file shows its progress in steps');
+    // Only a large file has a bar: a small one is done before a bar could be seen.
     const bars = await page.evaluate(() => [...document.querySelectorAll('progress')].map((bar) => [bar.value === bar.max, bar.getAttribute('aria-label')]));
-    assert.deepEqual(bars, [[true, 'big.866 is finished'], [true, 'empty.txt is finished'], [true, 'report.866 is finished']]);
-    assert.equal(await page.evaluate(() => document.getElementById('announcer').textContent), 'report.866: converted');
+    assert.deepEqual(bars, [[true, 'big.866 is finished']]);
+    assert.equal(await page.evaluate(() => document.getElementById('announcer').textContent),
+                 '3 files: 1 converted, 2 with a warning or notice.', 'the summary, once all are done');
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('[aria-live], [role=log], [role=status]')].map((element) => element.id)),
                      ['announcer'], 'only the announcer is read out as it changes');
 
-    const preview = await page.evaluate(() => document.querySelectorAll('.result')[2].querySelector('pre').textContent);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('pre').length), 0, 'no preview until asked for');
+    const preview = await page.evaluate(() => {
+      const row = document.querySelectorAll('.result')[2];
+      row.querySelector('details').open = true;
+      row.querySelector('button.show-preview').click();
+      return row.querySelector('pre').textContent;
+    });
     assert.equal(preview, new TextDecoder('windows-1251').decode(expected['report.1251'].subarray(0, 4096)));
 
     const want = Object.fromEntries(Object.entries(expected).map(([name, bytes]) => [name, sha256(bytes)]));
@@ -155,6 +163,7 @@ for (const [where, url] of origins) {
     writeFileSync(join(work, 'after.866'), Buffer.from([0x8f, 0xe0]));
     await page.setFiles('#files', ['big.866', 'gone.866', 'after.866'].map((name) => join(work, name)));
     unlinkSync(join(work, 'gone.866'));
+    await page.waitFor(() => document.querySelectorAll('.result').length === 6); // drawn in the next frame
     await page.evaluate(() => document.querySelectorAll('.result')[4].querySelector('button.cancel').click());
     await rowCount(page, 6);
     const later = (await rowTexts(page)).slice(3);
@@ -298,9 +307,9 @@ for (const [where, url] of origins) {
       else assert.ok(row.warning?.startsWith(start), `${row.name}: ${row.warning}`);
       assert.ok(row.link, `${row.name} is converted all the same`);
     }
-    const warningBeforeLink = await page.evaluate(() => [...document.querySelectorAll('.warning')].every(
-      (warning) => warning.compareDocumentPosition(warning.parentElement.querySelector('a.download')) & Node.DOCUMENT_POSITION_FOLLOWING));
-    assert.ok(warningBeforeLink, 'the warning comes before the download link');
+    const markBeforeLink = await page.evaluate(() => [...document.querySelectorAll('.warning-mark')].every(
+      (mark) => mark.compareDocumentPosition(mark.parentElement.querySelector('a.download')) & Node.DOCUMENT_POSITION_FOLLOWING));
+    assert.ok(markBeforeLink, 'the warning\'s mark comes before the download link');
     await compareWithTranscript(page, t, {});
     await page.close();
   });
@@ -317,7 +326,7 @@ for (const [where, url] of origins) {
       assert.equal((await rowTexts(page))[0].status, 'Готово, 1,45 КБ');
       await page.evaluate(() => document.getElementById('switch-language').click());
       assert.deepEqual(await state(), ['en', 'DOS Cyrillic files to Windows-1251', 'По-русски']);
-      assert.equal((await rowTexts(page))[0].status, 'Converted, 1.45 KB', 'a row follows the switch');
+      await page.waitFor(() => document.querySelector('.result .status').textContent === 'Converted, 1.45 KB', undefined, 5000);
       const storageWorks = await page.evaluate(() => {
         try {
           localStorage.setItem('probe', '1');

@@ -25,7 +25,7 @@ function rowsAndLines(page) {
   return page.evaluate(() => {
     const lines = [];
     const visible = (element) => element && !element.hidden && !element.closest('[hidden]');
-    for (const id of ['page-message', 'saving-into', 'download-all', 'zip-message', 'zip-contents']) {
+    for (const id of ['page-message', 'saving-into', 'summary', 'download-all', 'clear', 'zip-message', 'zip-contents']) {
       const element = document.getElementById(id);
       if (visible(element)) lines.push(`${id}: ${element.textContent}`);
     }
@@ -35,7 +35,12 @@ function rowsAndLines(page) {
       const progress = row.querySelector('progress');
       if (progress) lines.push(`  progress: ${progress.getAttribute('aria-label')}, ${progress.value === progress.max ? 'full' : 'not full'}`);
       lines.push(`  status: ${row.querySelector('.status').textContent}`);
+      for (const mark of row.querySelectorAll('.mark')) lines.push(`  mark: ${mark.textContent}`);
+      const details = row.querySelector('details > summary');
+      if (details) lines.push(`  details: ${details.textContent}`);
       for (const note of row.querySelectorAll('.note, .warning, .notice')) lines.push(`  ${note.className}: ${note.textContent}`);
+      const showPreview = row.querySelector('button.show-preview');
+      if (showPreview) lines.push(`  button: ${showPreview.textContent}`);
       const cancel = row.querySelector('button.cancel');
       if (cancel) lines.push(`  button: ${cancel.textContent} (${cancel.getAttribute('aria-label')})`);
       const link = row.querySelector('a.download');
@@ -58,7 +63,11 @@ async function seenInBothLanguages(page) {
   for (let turn = 0; turn < 2; ++turn) {
     const language = await page.evaluate(() => document.documentElement.lang);
     seen.push(`[${language}]`, ...await rowsAndLines(page));
-    await page.evaluate(() => document.getElementById('switch-language').click());
+    // The rows are drawn again in the next frame.
+    await page.evaluate(() => new Promise((drawn) => {
+      document.getElementById('switch-language').click();
+      requestAnimationFrame(() => requestAnimationFrame(drawn));
+    }));
   }
   // Each file's announcements in their order, the files in the order of their paths.
   const byFile = new Map();
