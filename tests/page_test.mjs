@@ -252,6 +252,46 @@ for (const [where, url] of origins) {
     await page.close();
   });
 
+  test(`${browserName} ${where}: the summary leads to its rows; Clear, then the same files again start afresh`, async (t) => {
+    const page = await visit(browser, url());
+    writeFileSync(join(work, 'missing.866'), Buffer.from([0x8f]));
+    await page.setFiles('#files', ['big.866', 'missing.866', 'empty.txt'].map((name) => join(work, name)));
+    unlinkSync(join(work, 'missing.866'));
+    await rowCount(page, 3);
+    await page.waitFor(() => document.getElementById('summary').textContent === '3 files: 1 converted, 1 with a warning or notice, 1 failed');
+    // Each count leads to the first of its rows.
+    for (const [count, name] of [['failed', 'missing.866'], ['marked', 'big.866'], ['converted', 'empty.txt']]) {
+      const focused = await page.evaluate((count) => {
+        document.querySelector(`#summary button[data-count="${count}"]`).click();
+        return document.activeElement.querySelector('.file-name')?.textContent;
+      }, count);
+      assert.equal(focused, name, count);
+    }
+    await page.evaluate(() => document.getElementById('clear').click());
+    assert.deepEqual(await page.evaluate(() => [document.querySelectorAll('.result').length, document.getElementById('results-section').hidden]),
+                     [0, true], 'the list is gone');
+    await page.setFiles('#files', ['big.866', 'empty.txt'].map((name) => join(work, name)));
+    await rowCount(page, 2);
+    const rows = await rowTexts(page);
+    assert.deepEqual(rows.map((row) => row.link), ['big.1251', 'empty-1251.txt'], 'the names as the first time, without -2');
+    // Only the results of the new list are kept.
+    const scratch = await page.evaluate(async () => {
+      const sizes = [];
+      try {
+        const results = await (await navigator.storage.getDirectory()).getDirectoryHandle('cp866to1251-results');
+        for await (const folder of results.values()) for await (const file of folder.values()) sizes.push((await file.getFile()).size);
+      } catch {
+        // no private file system: the results are in memory
+      }
+      return sizes;
+    });
+    assert.ok(scratch.length <= 1, `results left from before the Clear: ${scratch}`);
+    const zip = zipContents(await downloadAll(page));
+    assert.deepEqual(Object.keys(zip).sort(), ['big.1251', 'empty-1251.txt']);
+    await compareWithTranscript(page, t, { zip });
+    await page.close();
+  });
+
   test(`${browserName} ${where}: odd names, the same in single downloads and in the zip`, async (t) => {
     const folder = join(work, `names-${where.length}`);
     mkdirSync(folder);
