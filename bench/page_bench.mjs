@@ -1,9 +1,10 @@
 // The page's speed: each WebAssembly module translating 1 MiB blocks under Node (the kernel
 // alone, and with the copies into and out of the module that the page makes), and the whole
 // page in headless Chromium: a 256 MiB file from its selection to its result kept on disk, and
-// 1000 files of 2 KiB from their selection to the downloaded zip.
-// Usage: node bench/page_bench.mjs SITE_FOLDER [MIB_FOR_THE_PAGE], SITE_FOLDER as built
-// (build-page/page/site), with the modules beside it.
+// 10,000 files of 2 KiB in both browsers against the console converting them one by one.
+// Usage: node bench/page_bench.mjs SITE_FOLDER [MIB_FOR_THE_PAGE [PROGRAM]], SITE_FOLDER as built
+// (build-page/page/site), with the modules beside it; PROGRAM the console's (build/cp866to1251).
+import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -12,7 +13,7 @@ import { loadTranslationModule } from '../page/translation.js';
 import { randomBytes } from '../tests/code_page_charts.mjs';
 import { launch, serve } from '../tests/page_harness.mjs';
 
-const [site, pageMiB = '256'] = process.argv.slice(2);
+const [site, pageMiB = '256', program = 'build/cp866to1251'] = process.argv.slice(2);
 const translationModules = Object.fromEntries(['scalar', 'simd128'].map(
   (kind) => [kind, readFileSync(join(site, '..', `translation_module_${kind}.wasm`))]));
 
@@ -44,13 +45,63 @@ const work = mkdtempSync(join(tmpdir(), 'page-bench-'));
 const bytes = Number(pageMiB) << 20;
 const path = join(work, 'large.866');
 writeFileSync(path, input.length >= bytes ? input.subarray(0, bytes) : Buffer.concat(Array(bytes / input.length).fill(input)));
-const small = join(work, 'small');
-mkdirSync(small);
+// 10,000 letters of 2 KiB in 100 folders, as an archive of DOS letters is: through the folder
+// input in Chromium, through the files input in Firefox (whose driver cannot set a folder), each
+// timed in the page from the input's change event, so that the driver's own hand-over of the
+// files is not counted, to the last result drawn and to the zip offered; beside them the console,
+// one process per file in a shell loop over the list of paths.
+const tree = join(work, 'АРХИВ');
+const count = 10000;
 const smallFiles = [];
-for (let index = 0; index < 1000; ++index) {
-  smallFiles.push(join(small, `letter-${String(index).padStart(4, '0')}.866`));
-  writeFileSync(smallFiles.at(-1), input.subarray(index * 2048, (index + 1) * 2048));
+const lines = [];
+mkdirSync(join(work, 'console'));
+for (let index = 0; index < count; ++index) {
+  const folder = `Папка ${String(Math.floor(index / 100)).padStart(2, '0')}`;
+  if (index % 100 === 0) {
+    mkdirSync(join(tree, folder), { recursive: true });
+    mkdirSync(join(work, 'console', folder));
+  }
+  const name = `ПИСЬМО${String(index % 100).padStart(2, '0')}.TXT`;
+  smallFiles.push(join(tree, folder, name));
+  writeFileSync(smallFiles.at(-1), input.subarray((index % 30000) * 2048, (index % 30000 + 1) * 2048));
+  lines.push(`${smallFiles.at(-1)}\t${join(work, 'console', folder, name)}`);
 }
+writeFileSync(join(work, 'list'), `${lines.join('\n')}\n`);
+
+// Records, in the page, when the input hands over the files and when the zip is offered.
+const timed = () => {
+  window.timing = {};
+  for (const id of ['files', 'folder']) {
+    document.getElementById(id).addEventListener('change', () => {
+      window.timing.chosen = performance.now();
+    }, { capture: true });
+  }
+  const click = HTMLAnchorElement.prototype.click;
+  HTMLAnchorElement.prototype.click = function () {
+    if (this.id === 'download-all' && this.download) window.timing.zipped = performance.now();
+    return click.call(this);
+  };
+};
+
+async function manyFiles(browserName) {
+  const browser = await launch(browserName);
+  try {
+    const page = await browser.open(server.url);
+    await page.evaluate(timed);
+    if (browserName === 'chromium') await page.page.setInputFiles('#folder', tree);
+    else await page.setFiles('#files', smallFiles);
+    await page.waitFor((count) => document.querySelectorAll('.result.done').length === count, count, 900000);
+    const converted = await page.evaluate(() => performance.now() - window.timing.chosen);
+    await page.evaluate(() => document.getElementById('download-all').click());
+    await page.waitFor(() => window.timing.zipped !== undefined, undefined, 900000);
+    const zipped = await page.evaluate(() => window.timing.zipped - window.timing.chosen);
+    await page.close();
+    return [converted / 1e3, zipped / 1e3];
+  } finally {
+    await browser.close();
+  }
+}
+
 const server = await serve(site);
 const browser = await launch('chromium');
 try {
@@ -66,19 +117,23 @@ try {
   const time = median(times);
   console.log(`\nthe page, ${pageMiB} MiB from selection to a result kept on disk, Chromium from 127.0.0.1: ` +
               `${(time / 1e3).toFixed(2)} s, ${(bytes / 1e3 / time).toFixed(0)} MB/s (median of 3)`);
-
-  const page = await browser.open(server.url);
-  const started = performance.now();
-  await page.setFiles('#files', smallFiles);
-  await page.waitFor(() => document.querySelectorAll('.result.done').length === 1000, undefined, 300000);
-  const converted = performance.now() - started;
-  await page.download('#download-all');
-  const zipped = performance.now() - started;
-  console.log(`1000 files of 2 KiB: ${(converted / 1e3).toFixed(2)} s from selection to the last result, ` +
-              `${(zipped / 1e3).toFixed(2)} s to the downloaded zip`);
-  await page.close();
 } finally {
   await browser.close();
+}
+try {
+  const started = performance.now();
+  const loop = spawnSync('bash', ['-c', `while IFS=$'\\t' read -r input output; do "$0" "$input" "$output"; done < "$1"`,
+                                  program, join(work, 'list')], { stdio: 'inherit' });
+  if (loop.status !== 0) throw new Error('the console loop failed');
+  const console_ = (performance.now() - started) / 1e3;
+  console.log(`\n${count} files of 2 KiB in 100 folders, from 127.0.0.1 (the page from the input's change event):`);
+  console.log(`  the console, one ${program} per file in a shell loop: ${console_.toFixed(1)} s`);
+  for (const browserName of ['chromium', 'firefox']) {
+    const [converted, zipped] = await manyFiles(browserName);
+    console.log(`  ${browserName.padEnd(8)} to the last result ${converted.toFixed(1)} s (${(converted / console_).toFixed(2)} of the ` +
+                `console's time), to the zip ${zipped.toFixed(1)} s (${(zipped / console_).toFixed(2)})`);
+  }
+} finally {
   server.close();
   rmSync(work, { recursive: true, force: true });
 }

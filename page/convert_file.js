@@ -8,6 +8,16 @@ import { crc32Finish, crc32Start, crc32Update } from './zip.js';
 export const previewLength = 4096;
 // Each read from the disk is a round trip through the browser; larger ones cost less each.
 const sliceSize = 8 << 20;
+// A file this small is read in one piece, and may be read ahead of its turn (readAhead).
+export const smallFile = 1 << 20;
+
+// Starts reading a small file, for convertFile to take as its bytes: a thousand letters then
+// wait on the disk together, not one after another.
+export function readAhead(file) {
+  const reading = file.arrayBuffer();
+  reading.catch(() => {}); // heard when its turn comes
+  return reading;
+}
 
 // step: 'read' (the file), 'keep' (the result, where the store keeps it) or 'cancelled';
 // cause: the browser's error, if any.
@@ -18,6 +28,18 @@ export class ConversionError extends Error {
     this.step = step;
     this.cause = cause;
   }
+}
+
+// A small file's one slice, read ahead.
+class ReadAhead {
+  constructor(read, size) {
+    Object.assign(this, { read: () => read.then((buffer) => {
+      if (buffer.byteLength !== size) throw new DOMException('The file changed while it was read', 'NotReadableError');
+      return new Uint8Array(buffer);
+    }) });
+  }
+
+  stop() {}
 }
 
 // A stream read says only that it failed (Chromium "network error", Firefox "Error in input
@@ -35,8 +57,9 @@ async function whyUnreadable(file, error) {
 // what the text looks like if not DOS text (textKind), its checksum for a zip, taken on the way
 // so that the zip need not read the result again, and how many of each byte 0xF2-0xFF became a
 // blank; or throws a ConversionError. size is the file's
-// as it was chosen; onProgress(done) hears how many bytes are converted.
-export async function convertFile(file, { translation, store, name, size, onProgress, isCancelled }) {
+// as it was chosen; onProgress(done) hears how many bytes are converted; read, for a small file,
+// its bytes as readAhead gives them.
+export async function convertFile(file, { translation, store, name, size, onProgress, isCancelled, read = null }) {
   let result;
   try {
     result = await store.create(name, size);
@@ -49,7 +72,7 @@ export async function convertFile(file, { translation, store, name, size, onProg
   translation.takeBlanked(); // counts left by a file that failed part-way
   // The next slice is read, and the last one written, while this one is translated: of the
   // file, only those three are held at a time, in buffers that the writes hand back.
-  const reader = new SliceReader(file, size);
+  const reader = read && size <= smallFile ? new ReadAhead(read, size) : new SliceReader(file, size);
   const spares = [];
   const readFrom = (offset) => {
     const length = Math.min(sliceSize, size - offset);

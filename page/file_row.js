@@ -25,7 +25,7 @@ export class FileRow {
     this.status = null;
     this.marks = []; // [{kind: 'warning' or 'notice', text}]
     this.note = null;
-    this.link = null; // {fileName, address}
+    this.link = null; // {fileName, result}
     this.preview = null;
     this.done = 0;
     this.item = element('li', 'result');
@@ -82,14 +82,14 @@ export class FileRow {
     this.page.announce((words) => words.announceFailed(this.path, text(words)));
   }
 
-  // status: the row's last words; warning, notice: texts, or null; address: where the link
-  // leads, or null where the result was saved into a folder; preview: the result's first bytes.
-  finish({ status, warning, notice, fileName, address, preview }) {
+  // status: the row's last words; warning, notice: texts, or null; result: the Blob the link
+  // gives, or null where the result was saved into a folder; preview: the result's first bytes.
+  finish({ status, warning, notice, fileName, result, preview }) {
     this.state = 'done';
     this.done = this.size;
     if (warning) this.marks.push({ kind: 'warning', text: warning });
     if (notice) this.marks.push({ kind: 'notice', text: notice });
-    this.link = address ? { fileName, address } : null;
+    this.link = result ? { fileName, result } : null;
     this.preview = preview && preview.length > 0 ? { fileName, bytes: preview } : null;
     this.say(status);
   }
@@ -117,9 +117,19 @@ export class FileRow {
       mark.element.textContent = words.marks[mark.kind];
       before = mark.element;
     }
+    if (this.link && !this.linkElement) {
+      this.linkElement = this.item.appendChild(element('a', 'download'));
+      this.linkElement.href = '#';
+      // The address is made when the link is first used: ten thousand rows need not hold ten
+      // thousand of them.
+      const link = this.linkElement;
+      const makeAddress = () => {
+        if (link.href.startsWith('blob:')) return;
+        link.href = URL.createObjectURL(this.link.result);
+      };
+      for (const type of ['click', 'focus', 'pointerenter', 'contextmenu']) link.addEventListener(type, makeAddress);
+    }
     if (this.link) {
-      this.linkElement ??= this.item.appendChild(element('a', 'download'));
-      this.linkElement.href = this.link.address;
       this.linkElement.download = this.link.fileName;
       this.linkElement.textContent = words.download(this.link.fileName);
     }

@@ -2,7 +2,7 @@
 // waits its turn and is converted (convert_file.js), then offered as a download (or saved into
 // the chosen folder) with a preview; "Download all" makes a zip of the results.
 import { translationModules } from 'translation-modules';
-import { ConversionError, convertFile } from './convert_file.js';
+import { ConversionError, convertFile, readAhead, smallFile } from './convert_file.js';
 import { chosenFiles, droppedItems } from './dropped_files.js';
 import { FileRow } from './file_row.js';
 import { PageLanguage } from './language.js';
@@ -98,20 +98,26 @@ function announce(text) {
 
 // What changed since the last drawing, drawn at once in the next frame (or, while the page is
 // hidden and frames stop, soon): ten thousand small files finish in a few hundred frames.
+// A long list costs its layout at each drawing, so a drawing comes at most every 100 ms.
 const changed = new Set();
+const drawingEvery = 100;
 let drawing = false;
+let drawn = 0;
 
 function redraw(row) {
   if (row.generation !== generation) return;
   changed.add(row);
   if (drawing) return;
   drawing = true;
-  if (document.hidden) setTimeout(draw, 100);
-  else requestAnimationFrame(draw);
+  setTimeout(() => {
+    if (document.hidden) draw();
+    else requestAnimationFrame(draw);
+  }, Math.max(0, drawn + drawingEvery - performance.now()));
 }
 
 function draw() {
   drawing = false;
+  drawn = performance.now();
   const added = document.createDocumentFragment();
   for (const row of changed) {
     row.draw();
@@ -230,12 +236,21 @@ function settled(row) {
   redraw(row);
 }
 
+// The small files next in the queue are read ahead, this many at a time.
+const readAheadCount = 32;
+const waiting = []; // [{file, size, row}] of small files not read yet, in the queue's order
+
+function readNext() {
+  for (const entry of waiting.splice(0, readAheadCount)) entry.row.read = readAhead(entry.file);
+}
+
 // path: where the file sits in what was chosen, '/' between its folders.
 function addFile(file, path) {
   // Taken now, the size is the file's as chosen; a read finds out if it changes meanwhile.
   const size = file.size;
   const row = addRow(path, size);
   row.say((words) => words.waiting(language.size(size)));
+  if (size > 0 && size <= smallFile) waiting.push({ file, size, row });
   // A failure of any kind ends this file's row, never the queue: the next file starts.
   queue = queue.then(() => convert(file, size, row).catch((error) => {
     console.error(error); // a fault of the page's own, which the tests count as a script error
@@ -247,6 +262,15 @@ function addUnreadable(path, error) {
   const row = addRow(path, 0);
   failRow(row, 'read', error);
   settled(row);
+}
+
+// The row's bytes read ahead, reading the next ones ahead once the last of those is taken.
+function takeRead(row) {
+  if (row.size > smallFile || row.size === 0) return null;
+  if (!row.read) readNext();
+  const read = row.read ?? null;
+  row.read = null;
+  return read;
 }
 
 async function convert(file, size, row) {
@@ -280,6 +304,7 @@ async function convert(file, size, row) {
       translation, store, name, size,
       onProgress: (done) => row.advance(done),
       isCancelled: () => row.cancelled,
+      read: takeRead(row),
     });
   } catch (error) {
     if (!(error instanceof ConversionError)) throw error;
@@ -304,7 +329,7 @@ function offer(row, { name, downloadName }, { kept, preview, kind, crc, blanked 
     warning: kind ? (words) => words.warnings[kind] : null,
     notice: found ? (words) => words.blanked(found, words.noBreakSpace) : null,
     fileName: downloadName,
-    address: store.savesIntoFolder ? null : URL.createObjectURL(kept),
+    result: store.savesIntoFolder ? null : kept,
     preview,
   });
   if (row.generation === generation) converted.push({ name, file: kept, crc, modified });
@@ -410,6 +435,7 @@ byId('clear').addEventListener('click', () => {
   generation += 1;
   rows = [];
   converted = [];
+  waiting.length = 0;
   finished = 0;
   names = new ResultNames();
   changed.clear();

@@ -159,18 +159,20 @@ for (const [where, url] of origins) {
 
     // A cancelled file stops where it was; one gone from the disk before its turn is reported,
     // and the files after it go on.
+    // (gone.866 comes right after the large file, before the small files next to it are read
+    // ahead.)
     writeFileSync(join(work, 'gone.866'), Buffer.from([0x8f]));
-    writeFileSync(join(work, 'after.866'), Buffer.from([0x8f, 0xe0]));
-    await page.setFiles('#files', ['big.866', 'gone.866', 'after.866'].map((name) => join(work, name)));
+    writeFileSync(join(work, 'later.866'), Buffer.from([0x8f, 0xe0]));
+    await page.setFiles('#files', ['big.866', 'gone.866', 'later.866'].map((name) => join(work, name)));
     unlinkSync(join(work, 'gone.866'));
     await page.waitFor(() => document.querySelectorAll('.result').length === 6); // drawn in the next frame
-    await page.evaluate(() => document.querySelectorAll('.result')[4].querySelector('button.cancel').click());
+    await page.evaluate(() => document.querySelectorAll('.result')[3].querySelector('button.cancel').click());
     await rowCount(page, 6);
     const later = (await rowTexts(page)).slice(3);
-    assert.equal(later[0].link, 'after.1251');
-    assert.deepEqual(later[1], { name: 'big.866', status: 'Cancelled.', warning: null, link: null });
+    assert.equal(later[2].link, 'later.1251');
+    assert.deepEqual(later[0], { name: 'big.866', status: 'Cancelled.', warning: null, link: null });
     // Chromium's plain read says the file is gone; Firefox's says only that it failed.
-    assert.equal(later[2].status, chromium ? 'Could not read the file: it was deleted or moved after it was chosen.'
+    assert.equal(later[1].status, chromium ? 'Could not read the file: it was deleted or moved after it was chosen.'
                                            : 'Could not read the file: it changed after it was chosen, or the browser may not read it.');
     assert.ok(page.watched.warnings.some((warning) => warning.startsWith('gone.866: ')), 'the browser\'s error is in the console');
 
@@ -214,13 +216,13 @@ for (const [where, url] of origins) {
 
   test(`${browserName} ${where}: converts the next file when one meets an error of the page's own`, async (t) => {
     const page = await visit(browser, url());
-    // The first link the page makes fails, as a fault in its own code would.
+    // The first name the page works out fails, as a fault in its own code would.
     await page.evaluate(() => {
-      const make = URL.createObjectURL;
+      const encode = TextEncoder.prototype.encode;
       let calls = 0;
-      URL.createObjectURL = function (...arguments_) {
+      TextEncoder.prototype.encode = function (...arguments_) {
         if (++calls === 1) throw new Error('a fault of the page');
-        return make.apply(this, arguments_);
+        return encode.apply(this, arguments_);
       };
     });
     await page.setFiles('#files', ['report.866', 'empty.txt'].map((name) => join(work, name)));

@@ -63,10 +63,10 @@ async function seenInBothLanguages(page) {
   for (let turn = 0; turn < 2; ++turn) {
     const language = await page.evaluate(() => document.documentElement.lang);
     seen.push(`[${language}]`, ...await rowsAndLines(page));
-    // The rows are drawn again in the next frame.
+    // The rows are drawn again within a tenth of a second, in a frame.
     await page.evaluate(() => new Promise((drawn) => {
       document.getElementById('switch-language').click();
-      requestAnimationFrame(() => requestAnimationFrame(drawn));
+      setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(drawn)), 150);
     }));
   }
   // Each file's announcements in their order, the files in the order of their paths.
