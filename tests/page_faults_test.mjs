@@ -10,7 +10,7 @@ import { after, before, test } from 'node:test';
 
 import { chartTable } from './code_page_charts.mjs';
 import { pageFixtures } from './page_fixtures.mjs';
-import { launch, readDownload, serve } from './page_harness.mjs';
+import { holdReading, launch, readDownload, serve } from './page_harness.mjs';
 import { compareTranscript, recordAnnouncements, transcriptOf } from './page_transcript.mjs';
 
 const [site, examples, browserName = 'chromium'] = process.argv.slice(2);
@@ -45,33 +45,6 @@ function filesFor(scenario, names) {
   return names.map((name) => {
     writeFileSync(join(folder, name), contents[name]);
     return join(folder, name);
-  });
-}
-
-// Holds back the first read past the first slice of a file (8 MiB), until resumeReading(): the
-// file's first slice is then converted and written, and the fault comes part-way.
-function holdReadingPartWay(page) {
-  return page.evaluate(() => {
-    let resume;
-    const resumed = new Promise((resolve) => {
-      resume = resolve;
-    });
-    window.resumeReading = resume;
-    window.readingHeld = false;
-    const totals = new WeakMap();
-    for (const reader of [ReadableStreamBYOBReader.prototype, ReadableStreamDefaultReader.prototype]) {
-      const read = reader.read;
-      reader.read = async function (...arguments_) {
-        const result = await read.apply(this, arguments_);
-        const total = (totals.get(this) ?? 0) + (result.value?.byteLength ?? 0);
-        totals.set(this, total);
-        if (total > 8 << 20 && !window.readingHeld) {
-          window.readingHeld = true;
-          await resumed;
-        }
-        return result;
-      };
-    }
   });
 }
 
@@ -292,7 +265,7 @@ for (const scenario of scenarios) {
       // Where the browser can choose a folder, the button shows once the page's store is open.
       if (chromium) await page.waitFor(() => !document.getElementById('save-into-folder').hidden);
       await recordAnnouncements(page);
-      await holdReadingPartWay(page);
+      await holdReading(page);
       await scenario.setUp?.(page);
       const paths = filesFor(scenario.name.replaceAll(' ', '-'), scenario.files);
       await page.setFiles('#files', paths);

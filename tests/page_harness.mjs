@@ -212,6 +212,33 @@ export async function launch(name = 'chromium', language = 'en-US', { privateWin
   };
 }
 
+// Holds back the first read past the first slice of a file (8 MiB), until resumeReading(): the
+// file's first slice is then converted and written, and the fault comes part-way.
+export function holdReading(page) {
+  return page.evaluate(() => {
+    let resume;
+    const resumed = new Promise((resolve) => {
+      resume = resolve;
+    });
+    window.resumeReading = resume;
+    window.readingHeld = false;
+    const totals = new WeakMap();
+    for (const reader of [ReadableStreamBYOBReader.prototype, ReadableStreamDefaultReader.prototype]) {
+      const read = reader.read;
+      reader.read = async function (...arguments_) {
+        const result = await read.apply(this, arguments_);
+        const total = (totals.get(this) ?? 0) + (result.value?.byteLength ?? 0);
+        totals.set(this, total);
+        if (total > 8 << 20 && !window.readingHeld) {
+          window.readingHeld = true;
+          await resumed;
+        }
+        return result;
+      };
+    }
+  });
+}
+
 export function readDownload(got) {
   return readFileSync(got.path);
 }

@@ -12,7 +12,7 @@ import { after, before, test } from 'node:test';
 
 import { chartTable } from './code_page_charts.mjs';
 import { encode, pageFixtures } from './page_fixtures.mjs';
-import { fileUrl, launch, readDownload, serve } from './page_harness.mjs';
+import { fileUrl, holdReading, launch, readDownload, serve } from './page_harness.mjs';
 import { compareTranscript, recordAnnouncements, transcriptOf } from './page_transcript.mjs';
 
 const [site, examples, screenshots, browserName = 'chromium'] = process.argv.slice(2);
@@ -108,16 +108,6 @@ for (const [where, url] of origins) {
     const origin = new URL(await page.evaluate(() => location.href)).origin;
     assert.equal(await page.evaluate(() => document.getElementById('results-section').hidden), true,
                  'no heading over an empty list');
-    await page.evaluate(() => {
-      window.progressSteps = {};
-      new MutationObserver((records) => {
-        for (const record of records) {
-          if (record.target.tagName !== 'PROGRESS') continue;
-          const name = record.target.closest('li').querySelector('.file-name').textContent;
-          (window.progressSteps[name] ||= []).push(record.target.value);
-        }
-      }).observe(document.getElementById('results'), { subtree: true, attributes: true, attributeFilter: ['value'] });
-    });
 
     await page.setFiles('#files', Object.keys(fixtures).map((name) => join(work, name)));
     await rowCount(page, 3);
@@ -134,8 +124,6 @@ for (const [where, url] of origins) {
       assert.ok(received[got.name].equals(expected[got.name]), `${got.name} differs from what the charts give`);
     }
 
-    const steps = await page.evaluate(() => window.progressSteps);
-    assert.ok(new Set(steps['big.866']).size > 1, 'a large file shows its progress in steps');
     // Only a large file has a bar: a small one is done before a bar could be seen.
     const bars = await page.evaluate(() => [...document.querySelectorAll('progress')].map((bar) => [bar.value === bar.max, bar.getAttribute('aria-label')]));
     assert.deepEqual(bars, [[true, 'big.866 is finished']]);
@@ -163,10 +151,19 @@ for (const [where, url] of origins) {
     // ahead.)
     writeFileSync(join(work, 'gone.866'), Buffer.from([0x8f]));
     writeFileSync(join(work, 'later.866'), Buffer.from([0x8f, 0xe0]));
+    await holdReading(page);
     await page.setFiles('#files', ['big.866', 'gone.866', 'later.866'].map((name) => join(work, name)));
     unlinkSync(join(work, 'gone.866'));
-    await page.waitFor(() => document.querySelectorAll('.result').length === 6); // drawn in the next frame
-    await page.evaluate(() => document.querySelectorAll('.result')[3].querySelector('button.cancel').click());
+    await page.waitFor(() => window.readingHeld);
+    // Held in its second slice, the large file shows how far it has come.
+    await page.waitFor(() => {
+      const bar = document.querySelectorAll('.result')[3]?.querySelector('progress');
+      return bar && bar.value > 0 && bar.value < bar.max;
+    }, undefined, 5000);
+    await page.evaluate(() => {
+      document.querySelectorAll('.result')[3].querySelector('button.cancel').click();
+      window.resumeReading();
+    });
     await rowCount(page, 6);
     const later = (await rowTexts(page)).slice(3);
     assert.equal(later[2].link, 'later.1251');
@@ -255,7 +252,10 @@ for (const [where, url] of origins) {
   });
 
   test(`${browserName} ${where}: the summary leads to its rows; Clear, then the same files again start afresh`, async (t) => {
-    const page = await visit(browser, url());
+    // A browser of its own, whose private file system holds this page's results alone.
+    const own = await launch(browserName);
+    t.after(() => own.close());
+    const page = await visit(own, url());
     writeFileSync(join(work, 'missing.866'), Buffer.from([0x8f]));
     await page.setFiles('#files', ['big.866', 'missing.866', 'empty.txt'].map((name) => join(work, name)));
     unlinkSync(join(work, 'missing.866'));
