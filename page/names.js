@@ -75,9 +75,10 @@ function downloadComponent(folders, file) {
 // Gives each result of one conversion its names: folders kept, and the download's, each unique
 // ignoring case.
 export class ResultNames {
+  // A single download's name, lowercased: two paths alike but for their case give download
+  // names alike but for their case, so this one set keeps both unique.
   constructor() {
     this.taken = new Set();
-    this.downloadsTaken = new Set();
   }
 
   // path: the file's relative path, its components joined by '/'. isTaken(name), which may be
@@ -91,10 +92,8 @@ export class ResultNames {
       const converted = convertedComponent(file, copy);
       const name = [...folders, converted].join('/');
       const downloadName = downloadComponent(folders, converted);
-      if (this.taken.has(name.toLowerCase()) || this.downloadsTaken.has(downloadName.toLowerCase())) continue;
-      if (await isTaken(name)) continue;
-      this.taken.add(name.toLowerCase());
-      this.downloadsTaken.add(downloadName.toLowerCase());
+      if (this.taken.has(downloadName.toLowerCase()) || await isTaken(name)) continue;
+      this.taken.add(downloadName.toLowerCase());
       return { name, downloadName };
     }
   }

@@ -34,20 +34,6 @@ function isMultiByteUtf8(bytes) {
   }
 }
 
-// In code page 866, а-п are 0xA0-0xAF and р-я 0xE0-0xEF, and 0xF2-0xFF are rare symbols. In
-// Windows-1251, а-п are 0xE0-0xEF and р-я 0xF0-0xFF, and 0xA0-0xAF are rare symbols. So Russian
-// text already in Windows-1251 has many bytes 0xF0-0xFF and few 0xA0-0xAF, and DOS text the
-// reverse.
-function looksLikeWindows1251(bytes) {
-  let dosSmallLetters = 0;
-  let windowsLateLetters = 0;
-  for (const byte of bytes) {
-    if (byte >= 0xa0 && byte <= 0xaf) ++dosSmallLetters;
-    else if (byte >= 0xf0) ++windowsLateLetters;
-  }
-  return windowsLateLetters >= 16 && windowsLateLetters > 4 * dosSmallLetters;
-}
-
 // What the Cyrillic bytes of a text are. DOS letters are 0x80-0xAF and 0xE0-0xEF; KOI8-R and
 // Windows-1251 put every letter in 0xC0-0xFF, where code page 866 has its box drawing (0xC0-0xDF)
 // and р-я. So a text whose words are made of bytes 0xC0-0xFF is one of those two, told apart by
@@ -55,7 +41,7 @@ function looksLikeWindows1251(bytes) {
 // 0xC0-0xDF too, but in runs of one byte (──── ════), which no word has: a run of three bytes or
 // more from 0xC0 up counts as a word only when no byte in it repeats the one before.
 function cyrillicBytes(bytes) {
-  const counts = { dosLetters: 0, dosSmallLetters: 0, late: 0, lateKinds: new Set(), wordLower: 0, wordUpper: 0 };
+  const counts = { dosLetters: 0, late: 0, lateKinds: new Set(), wordLower: 0, wordUpper: 0 };
   let run = 0;
   let lower = 0;
   let repeated = false;
@@ -71,7 +57,6 @@ function cyrillicBytes(bytes) {
   for (let index = 0; index < bytes.length; ++index) {
     const byte = bytes[index];
     if (byte >= 0x80 && byte <= 0xaf) ++counts.dosLetters;
-    if (byte >= 0xa0 && byte <= 0xaf) ++counts.dosSmallLetters;
     if (byte >= 0xf0) {
       ++counts.late;
       counts.lateKinds.add(byte);
@@ -93,10 +78,12 @@ function looksLikeKoi8r({ dosLetters, wordLower, wordUpper }) {
   return words >= 12 && words > 4 * dosLetters && wordLower > 2 * wordUpper;
 }
 
-// A note of a line or two in Windows-1251 has too few р-я for the rule above; it has no DOS
-// letters at all, though, and its р-я (0xF0-0xFF) vary, where a DOS text's few bytes up there
-// are one symbol again and again (№ №).
-function looksLikeShortWindows1251({ dosLetters, late, lateKinds }) {
+// In Windows-1251, р-я are 0xF0-0xFF, where code page 866 has Ё, ё and rare symbols, and there
+// are no letters in 0x80-0xAF, where code page 866 has А-Я and а-п. So text already in
+// Windows-1251, even a note of a line, has several bytes 0xF0-0xFF, of several values, and few
+// from 0x80-0xAF (quotes, dashes); DOS text has the reverse, and its few bytes from 0xF0 are one
+// symbol again and again (№ №, ■ ■).
+function looksLikeWindows1251({ dosLetters, late, lateKinds }) {
   return late >= 4 && lateKinds.size >= 3 && 4 * dosLetters < late;
 }
 
@@ -108,7 +95,7 @@ export function textKind(bytes) {
   if (startsWith(start, [0xef, 0xbb, 0xbf]) || isMultiByteUtf8(start)) return 'utf-8';
   const counts = cyrillicBytes(start);
   if (looksLikeKoi8r(counts)) return 'koi8-r';
-  if (looksLikeWindows1251(start) || looksLikeShortWindows1251(counts)) return 'windows-1251';
+  if (looksLikeWindows1251(counts)) return 'windows-1251';
   return null;
 }
 

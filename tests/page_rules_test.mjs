@@ -114,6 +114,7 @@ test('warnings: never on DOS text', () => {
     ...pageFixtures(examples),
     'a box-drawn form with few letters': boxForm(),
     'the same, in capitals': encode('ПРИКАЗ № 12 ПО СКЛАДУ № 3. ОСТАТКИ НА 01.04.1995 г.\r\n', 'ibm866'),
+    'a list with no letters': encode('■ 1994 - 12\r\n■ 1995 - 14\r\n■ 1996 - 9\r\n■ 1997 - 21 √\r\n', 'ibm866'),
   };
   for (const [what, bytes] of Object.entries(texts)) {
     // Every start the page could look at, every 64 KiB.
