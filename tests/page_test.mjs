@@ -4,6 +4,7 @@
 // Usage: node page_test.mjs SITE_FOLDER EXAMPLES_FOLDER SCREENSHOT_FOLDER chromium|firefox
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
 import { createHash } from 'node:crypto';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, unlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -647,18 +648,54 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
   });
 }
 
-test(`${browserName}: screenshots of the page with the sample converted, in English and in Russian`,
-     { skip: process.env.PAGE_TEST_ONE_ORIGIN !== undefined }, async () => {
+// axe-core's own rules of accessibility, over the page with converted files, a warning, a
+// failure and an opened preview, in both languages.
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+test(`${browserName}: no accessibility violation that axe-core finds, in English and in Russian`, async () => {
   for (const language of ['en-US', 'ru-RU']) {
     const browsing = await launch(browserName, language);
     try {
       const page = await browsing.open(server.url);
-      if (chromium) await page.page.setViewportSize({ width: 1000, height: 800 });
-      await page.setFiles('#files', [join(work, 'report.866')]);
-      await rowCount(page, 1);
-      const path = join(screenshots, `page-${browserName}-${language.slice(0, 2)}.png`);
-      await page.page.screenshot({ path, fullPage: true });
+      writeFileSync(join(work, 'axe-gone.866'), Buffer.from([0x8f]));
+      writeFileSync(join(work, 'axe-utf8.txt'), Buffer.from('Уважаемый Иван Петрович!'));
+      await page.setFiles('#files', ['report.866', 'axe-utf8.txt', 'axe-gone.866'].map((name) => join(work, name)));
+      unlinkSync(join(work, 'axe-gone.866'));
+      await rowCount(page, 3);
+      await page.evaluate(() => {
+        for (const details of document.querySelectorAll('details')) details.open = true;
+        document.querySelector('button.show-preview').click();
+      });
+      await page.evaluate(axeSource);
+      const violations = await page.evaluate(async () => (await window.axe.run(document)).violations
+        .map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`));
+      assert.deepEqual(violations, [], language);
       await page.close();
+    } finally {
+      await browsing.close();
+    }
+  }
+});
+
+test(`${browserName}: screenshots of the page with the sample converted, at 360 and 1280 pixels, in English and in Russian`,
+     { skip: process.env.PAGE_TEST_ONE_ORIGIN !== undefined }, async () => {
+  for (const language of ['en-US', 'ru-RU']) {
+    const browsing = await launch(browserName, language);
+    try {
+      for (const width of chromium ? [360, 1280] : [1280]) {
+        const page = await browsing.open(server.url);
+        if (chromium) await page.page.setViewportSize({ width, height: 800 });
+        await page.setFiles('#files', [join(work, 'report.866'), join(work, 'big.866'), join(work, 'empty.txt')]);
+        await rowCount(page, 3);
+        await page.evaluate(() => {
+          const row = document.querySelectorAll('.result')[2];
+          row.querySelector('details').open = true;
+          row.querySelector('button.show-preview').click();
+        });
+        const path = join(screenshots, `page-${browserName}-${language.slice(0, 2)}-${width}.png`);
+        await page.page.screenshot({ path, fullPage: true });
+        await page.close();
+      }
     } finally {
       await browsing.close();
     }
