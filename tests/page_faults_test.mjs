@@ -6,12 +6,16 @@ import assert from 'node:assert/strict';
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, before, test as nodeTest } from 'node:test';
 
 import { chartTable } from './code_page_charts.mjs';
 import { pageFixtures } from './page_fixtures.mjs';
 import { holdReading, launch, readDownload, serve } from './page_harness.mjs';
 import { compareTranscript, recordAnnouncements, transcriptOf } from './page_transcript.mjs';
+
+// The mutation check runs, for a fault, only the scenarios whose names PAGE_TEST_ONLY matches.
+const only = process.env.PAGE_TEST_ONLY ? new RegExp(process.env.PAGE_TEST_ONLY) : null;
+const test = (name, ...rest) => (only && !only.test(name) ? nodeTest.skip(name, () => {}) : nodeTest(name, ...rest));
 
 const [site, examples, browserName = 'chromium'] = process.argv.slice(2);
 const chromium = browserName === 'chromium';
