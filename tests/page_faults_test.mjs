@@ -30,6 +30,7 @@ const contents = {
   'a-large.866': Buffer.alloc(2 << 20, 0xa0),
   'z-large.866': Buffer.alloc(2 << 20, 0xe0),
   'report.866': fixtures['report.866'],
+  'zz-last.866': fixtures['report.866'],
 };
 const resultName = (name) => name.replace(/\.866$/, '.1251');
 const sourceOf = new Map(Object.keys(contents).map((name) => [resultName(name), contents[name]]));
@@ -218,9 +219,13 @@ const scenarios = [
     partWay: (page, paths) => copyFileSync(paths[1], paths[0]),
   },
   {
+    // One read in one piece, one through its stream.
     name: 'a file removed before its turn',
-    files: ['big.866', 'report.866', 'z-large.866'],
-    partWay: (page, paths) => unlinkSync(paths[1]),
+    files: ['big.866', 'report.866', 'z-large.866', 'zz-last.866'],
+    partWay: (page, paths) => {
+      unlinkSync(paths[1]);
+      unlinkSync(paths[2]);
+    },
   },
   {
     name: 'cancelled part-way',
