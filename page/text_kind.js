@@ -21,13 +21,26 @@ function startsWith(bytes, signature) {
   return signature.every((byte, index) => bytes[index] === byte);
 }
 
+// One decoder for every file: making one costs more than decoding a letter of 2 KiB.
+const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
+
+// Where bytes end but for a character cut off at their end: the look may end inside one.
+function wholeCharacters(bytes) {
+  for (let back = 1; back <= Math.min(3, bytes.length); ++back) {
+    const byte = bytes[bytes.length - back];
+    if ((byte & 0xc0) === 0x80) continue; // a continuation byte
+    const length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
+    return length > back ? bytes.length - back : bytes.length;
+  }
+  return bytes.length;
+}
+
 // Valid UTF-8 holding at least one letter of more than one byte. DOS text is almost never valid
 // UTF-8: its letters 0x80-0xAF and 0xE0-0xEF stand alone, where UTF-8 needs a lead byte.
 function isMultiByteUtf8(bytes) {
   if (!bytes.some((byte) => byte >= 0x80)) return false;
   try {
-    // The look may end inside a character; stream: true lets that last one wait.
-    new TextDecoder('utf-8', { fatal: true }).decode(bytes, { stream: true });
+    strictUtf8.decode(bytes.subarray(0, wholeCharacters(bytes)));
     return true;
   } catch {
     return false;

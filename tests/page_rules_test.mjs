@@ -94,6 +94,10 @@ test('warnings: each kind of file that is not DOS text', () => {
     ['a ZIP archive', Uint8Array.of(0x50, 0x4b, 0x03, 0x04, 0x14, 0x00), 'binary'],
     ['a PDF', utf8.encode('%PDF-1.4\n'), 'binary'],
     ['zero bytes in text', Uint8Array.of(0x8f, 0xe0, 0x00, 0xa8), 'binary'],
+    // Only the first 64 KiB are looked at, and they may end inside a letter.
+    ['UTF-8 cut inside a letter of two bytes', utf8.encode(`x${'а'.repeat(40000)}`), 'utf-8'],
+    ['UTF-8 cut after one byte of three', utf8.encode(`xyz${'€'.repeat(30000)}`), 'utf-8'],
+    ['UTF-8 cut after two bytes of three', utf8.encode(`xy${'€'.repeat(30000)}`), 'utf-8'],
   ];
   const letter = 'Уважаемый Иван Петрович! Прошу рассмотреть отчёт склада за третий квартал и сообщить решение.\r\n';
   cases.push(['a letter in Windows-1251', encode(letter, 'windows-1251'), 'windows-1251']);
