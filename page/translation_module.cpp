@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 namespace {
 
@@ -40,7 +43,20 @@ extern "C" {
 // reset_blanked().
 [[clang::export_name("count_blanked")]] void count_blanked(std::size_t count)
 {
-    for (std::size_t index = 0; index < count && index < block_size; ++index)
+    count = count < block_size ? count : block_size;
+    std::size_t index = 0;
+#ifdef __wasm_simd128__
+    // Text has few of them: sixteen bytes at a time are passed over where none is there.
+    const v128_t below = wasm_u8x16_splat(first_blanked - 1);
+    for (; index + 16 <= count; index += 16) {
+        if (!wasm_v128_any_true(wasm_u8x16_gt(wasm_v128_load(block + index), below)))
+            continue;
+        for (std::size_t at = index; at < index + 16; ++at)
+            if (block[at] >= first_blanked)
+                ++blanked[block[at] - first_blanked];
+    }
+#endif
+    for (; index < count; ++index)
         if (block[index] >= first_blanked)
             ++blanked[block[index] - first_blanked];
 }

@@ -38,6 +38,11 @@ for (const kind of variants) {
     translation.countBlanked(0);
     assert.deepEqual(translation.takeBlanked(), [1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 2]);
     assert.deepEqual(translation.takeBlanked(), Array(14).fill(0), 'taken, the counts start again');
+    // Sixteen bytes at a time where the module can: at each edge of such a step, and in the tail.
+    block.fill(0x41, 0, 1000);
+    for (const [at, byte] of [[0, 0xf2], [15, 0xf2], [16, 0xff], [31, 0xf1], [32, 0xf8], [500, 0xfc], [991, 0xf2], [999, 0xfe]]) block[at] = byte;
+    translation.countBlanked(1000);
+    assert.deepEqual(translation.takeBlanked(), [3, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1]);
   });
 
   test(`${kind}: every length and start up to four vectors, the bytes around untouched`, async () => {
