@@ -64,7 +64,7 @@ function zipContents(path) {
   const script = `import hashlib, json, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
     print(json.dumps({i.filename: hashlib.sha256(z.read(i)).hexdigest() for i in z.infolist() if not i.is_dir()}))`;
-  const result = spawnSync('python3', ['-c', script, path], { encoding: 'utf8' });
+  const result = spawnSync('python3', ['-c', script, path], { encoding: 'utf8', maxBuffer: 64 << 20 });
   assert.equal(result.status, 0, result.stderr);
   return JSON.parse(result.stdout);
 }
@@ -651,6 +651,33 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
     await page.close();
   });
 }
+
+// Ten thousand letters in a hundred folders, as an archive of DOS letters is (the bench times
+// them): every one arrives, each single download's name is unique with its folder in it, and
+// the zip holds them all. Once per browser, and not for the mutation check.
+test(`${browserName}: ten thousand files in a hundred folders all arrive, named apart, all in the zip`,
+     { skip: process.env.PAGE_TEST_ONE_ORIGIN !== undefined }, async () => {
+  const tree = join(work, 'thousands', 'АРХИВ');
+  const paths = [];
+  for (let index = 0; index < 10000; ++index) {
+    const folder = join(tree, `Папка ${Math.floor(index / 100)}`);
+    if (index % 100 === 0) mkdirSync(folder, { recursive: true });
+    paths.push(join(folder, `ПИСЬМО${index % 100}.TXT`));
+    writeFileSync(paths.at(-1), Buffer.from([0x8f, 0xe0, 0x30 + (index % 10)]));
+  }
+  const page = await browser.open(server.url);
+  if (chromium) await page.page.setInputFiles('#folder', tree);
+  else await page.setFiles('#files', paths);
+  await page.waitFor(() => document.querySelectorAll('.result.done').length === 10000, undefined, 600000);
+  const links = await page.evaluate(() => [...document.querySelectorAll('a.download')].map((link) => link.download));
+  assert.equal(new Set(links.map((link) => link.toLowerCase())).size, 10000, 'single names unique, whatever their case');
+  if (chromium) assert.ok(links.includes('АРХИВ_Папка 5_ПИСЬМО4-1251.TXT'), 'a single name carries its folders');
+  else assert.ok(links.includes('ПИСЬМО4-1251.TXT') && links.includes('ПИСЬМО4-1251-2.TXT'), 'files of one name told apart');
+  const zip = zipContents(await downloadAll(page));
+  assert.equal(Object.keys(zip).length, 10000);
+  assert.equal(zip[chromium ? 'АРХИВ/Папка 5/ПИСЬМО4-1251.TXT' : 'ПИСЬМО4-1251.TXT'], sha256(Buffer.from([0xcf, 0xf0, 0x34])));
+  await page.close();
+});
 
 // axe-core's own rules of accessibility, over the page with converted files, a warning, a
 // failure and an opened preview, in both languages.
