@@ -82,8 +82,9 @@ export class FileRow {
     this.page.announce((words) => words.announceFailed(this.path, text(words)));
   }
 
-  // status: the row's last words; warning, notice: texts, or null; result: the Blob the link
-  // gives, or null where the result was saved into a folder; preview: the result's first bytes.
+  // status: the row's last words; warning, notice: texts, or null; result: gives the Blob the
+  // link offers, or is null where the result was saved into a folder; preview: the result's
+  // first bytes.
   finish({ status, warning, notice, fileName, result, preview }) {
     this.state = 'done';
     this.done = this.size;
@@ -125,7 +126,7 @@ export class FileRow {
       const link = this.linkElement;
       const makeAddress = () => {
         if (link.href.startsWith('blob:')) return;
-        link.href = URL.createObjectURL(this.link.result);
+        link.href = URL.createObjectURL(this.link.result());
       };
       for (const type of ['click', 'focus', 'pointerenter', 'contextmenu']) link.addEventListener(type, makeAddress);
     }

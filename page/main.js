@@ -7,7 +7,7 @@ import { chosenFiles, droppedItems } from './dropped_files.js';
 import { FileRow } from './file_row.js';
 import { PageLanguage } from './language.js';
 import { ResultNames } from './names.js';
-import { ResultStore, readableOrThrow } from './storage.js';
+import { ResultStore, asBlob, readableOrThrow } from './storage.js';
 import { blankedFound } from './text_kind.js';
 import { loadTranslation } from './translation.js';
 import { writeZip } from './zip.js';
@@ -329,7 +329,7 @@ function offer(row, { name, downloadName }, { kept, preview, kind, crc, blanked 
     warning: kind ? (words) => words.warnings[kind] : null,
     notice: found ? (words) => words.blanked(found, words.noBreakSpace) : null,
     fileName: downloadName,
-    result: store.savesIntoFolder ? null : kept,
+    result: store.savesIntoFolder ? null : () => asBlob(kept),
     preview,
   });
   if (row.generation === generation) converted.push({ name, file: kept, crc, modified });

@@ -20,8 +20,28 @@ export class WriterStopped extends Error {
   }
 }
 
-// A result written piece by piece; finish() gives the File or Blob that holds it. A write of a
-// Uint8Array gives back the array to fill again, where the result keeps no hold on it.
+// A small result held as its bytes ({bytes, size}): a Blob costs Chromium a third of a
+// millisecond to make, and a zip made of ten thousand of them seconds more; blob() makes one
+// when a link needs it.
+export class HeldBytes {
+  constructor(bytes) {
+    this.bytes = bytes;
+    this.size = bytes.length;
+  }
+
+  blob() {
+    return new Blob([this.bytes], { type: 'application/octet-stream' });
+  }
+}
+
+// A kept result as a Blob, for a link.
+export function asBlob(kept) {
+  return kept instanceof HeldBytes ? kept.blob() : kept;
+}
+
+// A result written piece by piece; finish() gives the File or Blob that holds it, or for a small
+// one its bytes. A write of a Uint8Array gives back the array to fill again, where the result
+// keeps no hold on it.
 class MemoryResult {
   // release() gives back the room taken, once the result is abandoned.
   constructor(release) {
@@ -34,6 +54,8 @@ class MemoryResult {
   }
 
   async finish() {
+    const [first] = this.pieces;
+    if (this.pieces.length === 1 && first instanceof Uint8Array && first.length <= smallResult) return new HeldBytes(first);
     return new Blob(this.pieces, { type: 'application/octet-stream' });
   }
 

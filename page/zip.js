@@ -150,9 +150,9 @@ function gathering(sink) {
   };
 }
 
-// entries: [{name, file, crc, modified}], file a Blob of the member's bytes, name its path with
-// '/' between folders, crc its checksum where it was taken as the bytes were made (else the file
-// is read for it), modified its time in milliseconds since 1970 (else now).
+// entries: [{name, file, crc, modified}], file a Blob of the member's bytes (or {bytes, size}),
+// name its path with '/' between folders, crc its checksum where it was taken as the bytes were
+// made (else the file is read for it), modified its time in milliseconds since 1970 (else now).
 // target: {write(Uint8Array or Blob)}, awaited for each part.
 export async function writeZip(entries, target) {
   const sink = gathering(target);
@@ -188,7 +188,8 @@ export async function writeZip(entries, target) {
     await sink.write(new Uint8Array(local.buffer));
     await sink.write(name);
     await sink.write(localExtra);
-    await sink.write(entry.file);
+    // (A Blob's bytes is a method, a result held as bytes has them.)
+    await sink.write(entry.file.bytes instanceof Uint8Array ? entry.file.bytes : entry.file);
 
     const centralExtra = joined(zip64Extra([...(large ? [size, size] : []), ...(offset >= zip32Limit ? [offset] : [])]), timestamp);
     const central = new DataView(new ArrayBuffer(46));
