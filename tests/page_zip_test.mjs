@@ -107,15 +107,33 @@ async function writeZipFile(path, entries) {
 // 7-Zip and Python's zipfile check every checksum, and so does unzip below 1 GiB (its check
 // reads at under 200 MB/s, 25 s for 4 GiB); unzip, 7-Zip, bsdtar and zipfile each list exactly
 // the names and sizes of listed, and read the last member's bytes, lastBytes.
+// Each folder has an entry of its own, before the first member in it, as the zip writer makes.
+function withFolders(listed) {
+  const all = [];
+  const seen = new Set();
+  for (const [name, size] of listed) {
+    const components = name.split('/');
+    for (let depth = 1; depth < components.length; ++depth) {
+      const folder = `${components.slice(0, depth).join('/')}/`;
+      if (!seen.has(folder)) all.push([folder, 0]);
+      seen.add(folder);
+    }
+    all.push([name, size]);
+  }
+  return all;
+}
+
 function readersAgree(zip, listed, lastBytes) {
   const environment = { ...process.env, LC_ALL: 'C.UTF-8' };
   const run = (command, ...arguments_) => execFileSync(command, arguments_, { env: environment, maxBuffer: 256 << 20 });
+  const everything = withFolders(listed);
+  const allNames = everything.map(([name]) => name);
   const names = listed.map(([name]) => name);
   const last = names.at(-1);
   const lines = (output) => output.toString().trimEnd().split('\n');
 
   if (statSync(zip).size < 2 ** 30) run('unzip', '-tq', zip);
-  assert.deepEqual(lines(run('unzip', '-Z1', zip)), names, 'unzip');
+  assert.deepEqual(lines(run('unzip', '-Z1', zip)), allNames, 'unzip');
   assert.deepEqual(run('unzip', '-p', zip, last), lastBytes, 'unzip');
 
   run('7z', 't', zip);
@@ -124,7 +142,7 @@ function readersAgree(zip, listed, lastBytes) {
   assert.deepEqual(entries, listed, '7-Zip');
   assert.deepEqual(run('7z', 'x', '-so', zip, last), lastBytes, '7-Zip');
 
-  assert.deepEqual(lines(run('bsdtar', '-tf', zip)), names, 'bsdtar');
+  assert.deepEqual(lines(run('bsdtar', '-tf', zip)), allNames, 'bsdtar');
   assert.deepEqual(run('bsdtar', '-xOf', zip, last), lastBytes, 'bsdtar');
 
   const python = `
@@ -139,7 +157,7 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     sys.stdout.buffer.write(archive.read(archive.infolist()[-1]))
 `;
   assert.equal(run('python3', '-c', python, zip).toString(),
-               `${listed.map(([name, size]) => `${name} ${size}\n`).join('')}${lastBytes}`, 'zipfile');
+               `${everything.map(([name, size]) => `${name} ${size}\n`).join('')}${lastBytes}`, 'zipfile');
 }
 
 test('a zip of over 4 GiB opens in every reader, with its names, sizes and bytes', async () => {
@@ -150,13 +168,15 @@ test('a zip of over 4 GiB opens in every reader, with its names, sizes and bytes
   ]);
 
   // The large member's last bytes, found from its local header as a reader would: the name and
-  // the extra field follow the 30 fixed bytes.
+  // the extra field follow the 30 fixed bytes. Its folder's entry, with no bytes, comes first.
   const zipFile = openSync(zip, 'r');
   const local = Buffer.alloc(30);
   readSync(zipFile, local, 0, 30, 0);
+  const memberStart = 30 + local.readUInt16LE(26) + local.readUInt16LE(28);
+  readSync(zipFile, local, 0, 30, memberStart);
   assert.equal(local.readUInt32LE(0), 0x04034b50);
   assert.equal(local.readUInt32LE(18), 0xffffffff, 'the local sizes defer to the Zip64 field');
-  const dataStart = 30 + local.readUInt16LE(26) + local.readUInt16LE(28);
+  const dataStart = memberStart + 30 + local.readUInt16LE(26) + local.readUInt16LE(28);
   const [beginning, ending] = [Buffer.alloc(head.length), Buffer.alloc(tail.length)];
   readSync(zipFile, beginning, 0, head.length, dataStart);
   readSync(zipFile, ending, 0, tail.length, dataStart + largeSize - tail.length);
