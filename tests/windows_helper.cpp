@@ -2,8 +2,9 @@
 // redirections cannot show: input through a pipe made with CreatePipe, or Ctrl-C on its console.
 //   windows_helper pipe PROGRAM INPUT   feeds INPUT's bytes to PROGRAM through a pipe, which it
 //                                        then closes; PROGRAM writes to this helper's output
-//   windows_helper ctrl-c PROGRAM       sends CTRL_C_EVENT to the console while PROGRAM waits for
-//                                        input (run it on a terminal, so that there is a console)
+//   windows_helper ctrl-c PROGRAM       sends CTRL_C_EVENT to the console once PROGRAM has copied a
+//                                        first byte and waits for more (run it on a terminal, so
+//                                        that there is a console)
 //   windows_helper attributes NAME      marks NAME hidden, read-only and system; ends with 3 when
 //                                        the file system cannot keep hidden and system
 // Ends with PROGRAM's exit status, or 99 when PROGRAM did not end within ten seconds.
@@ -27,8 +28,8 @@ DWORD finish(HANDLE process)
     return status;
 }
 
-// Starts program with its standard input from input, its output and errors this helper's.
-HANDLE start(const wchar_t* program, HANDLE input, DWORD flags)
+// Starts program with its standard input from input, its output to output, its errors this helper's.
+HANDLE start(const wchar_t* program, HANDLE input, HANDLE output)
 {
     wchar_t command_line[1024];
     _snwprintf(command_line, 1023, L"\"%ls\"", program);
@@ -37,10 +38,10 @@ HANDLE start(const wchar_t* program, HANDLE input, DWORD flags)
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input;
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdOutput = output;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, command_line, nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &started)) {
+    if (!CreateProcessW(nullptr, command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
         std::fprintf(stderr, "windows_helper: cannot start the program: error %lu\n", GetLastError());
         ExitProcess(98);
     }
@@ -48,13 +49,16 @@ HANDLE start(const wchar_t* program, HANDLE input, DWORD flags)
     return started.hProcess;
 }
 
-HANDLE inheritable_pipe(HANDLE& writing_end)
+// A pipe whose reading end (or, for the program's output, writing end) the program inherits;
+// the helper's end is not inherited, so that the program sees the end when the helper closes it.
+HANDLE inheritable_pipe(HANDLE& helper_end, bool program_reads = true)
 {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    HANDLE reading_end = nullptr;
+    HANDLE reading_end = nullptr, writing_end = nullptr;
     CreatePipe(&reading_end, &writing_end, &inheritable, 0);
-    SetHandleInformation(writing_end, HANDLE_FLAG_INHERIT, 0); // the program must see the end
-    return reading_end;
+    helper_end = program_reads ? writing_end : reading_end;
+    SetHandleInformation(helper_end, HANDLE_FLAG_INHERIT, 0);
+    return program_reads ? reading_end : writing_end;
 }
 
 } // namespace
@@ -64,7 +68,7 @@ int wmain(int argc, wchar_t** argv)
     if (argc == 4 && std::wcscmp(argv[1], L"pipe") == 0) {
         HANDLE writing_end = nullptr;
         HANDLE reading_end = inheritable_pipe(writing_end);
-        HANDLE program = start(argv[2], reading_end, 0);
+        HANDLE program = start(argv[2], reading_end, GetStdHandle(STD_OUTPUT_HANDLE));
         CloseHandle(reading_end);
         HANDLE input = CreateFileW(argv[3], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         char buffer[4096];
@@ -79,12 +83,22 @@ int wmain(int argc, wchar_t** argv)
         SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE); // the break is for the program
         HANDLE writing_end = nullptr;
         HANDLE reading_end = inheritable_pipe(writing_end);
-        HANDLE program = start(argv[2], reading_end, 0);
-        Sleep(1000); // until it waits for input
+        HANDLE output_read = nullptr;
+        HANDLE output_write = inheritable_pipe(output_read, false);
+        HANDLE program = start(argv[2], reading_end, output_write);
+        CloseHandle(output_write);
+        // A byte copied through means the program runs its loop, its handler long set: no sleep
+        // could promise that on a slow machine, and a break before the handler ends it otherwise.
+        char byte = '\x8f';
+        DWORD count = 0;
+        WriteFile(writing_end, &byte, 1, &count, nullptr);
+        if (!ReadFile(output_read, &byte, 1, &count, nullptr) || count != 1)
+            std::fprintf(stderr, "windows_helper: the program copied nothing: error %lu\n", GetLastError());
         if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
             std::fprintf(stderr, "windows_helper: GenerateConsoleCtrlEvent failed: error %lu\n", GetLastError());
         const DWORD status = finish(program);
         CloseHandle(writing_end);
+        CloseHandle(output_read);
         return static_cast<int>(status);
     }
     if (argc == 3 && std::wcscmp(argv[1], L"attributes") == 0) {
