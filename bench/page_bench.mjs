@@ -90,8 +90,18 @@ async function manyFiles(browserName) {
     await page.evaluate(timed);
     if (browserName === 'chromium') await page.page.setInputFiles('#folder', tree);
     else await page.setFiles('#files', smallFiles);
-    await page.waitFor((count) => document.querySelectorAll('.result.done').length === count, count, 900000);
+    // Watched through the summary, which is drawn with the rows: counting 10,000 rows on every
+    // frame, as a plain wait would, cost the page half a second.
+    const allDone = (count) => {
+      const summary = document.getElementById('summary');
+      return !summary.hidden && summary.firstChild?.textContent.replace(/\D/g, '') === String(count) &&
+        !summary.querySelector('[data-count="waiting"], [data-count="failed"]');
+    };
+    if (browserName === 'chromium') await page.page.waitForFunction(allDone, count, { polling: 50, timeout: 900000 });
+    else await page.waitFor(allDone, count, 900000);
     const converted = await page.evaluate(() => performance.now() - window.timing.chosen);
+    const done = await page.evaluate(() => document.querySelectorAll('.result.done').length);
+    if (done !== count) throw new Error(`${done} of ${count} files converted`);
     await page.evaluate(() => document.getElementById('download-all').click());
     await page.waitFor(() => window.timing.zipped !== undefined, undefined, 900000);
     const zipped = await page.evaluate(() => window.timing.zipped - window.timing.chosen);

@@ -4,6 +4,9 @@ import { englishWords } from './words_en.js';
 import { russianWords } from './words_ru.js';
 
 const pageLanguages = { en: englishWords, ru: russianWords };
+// Made once: a formatter costs more to make than a thousand sizes cost to format.
+const sizeFormats = Object.fromEntries(Object.keys(pageLanguages).map(
+  (code) => [code, new Intl.NumberFormat(code, { maximumSignificantDigits: 3 })]));
 const languageKey = 'cp866to1251-language';
 
 function rememberedLanguage() {
@@ -65,7 +68,7 @@ export class PageLanguage {
       value /= 1024;
       ++unit;
     }
-    const number = new Intl.NumberFormat(this.code, { maximumSignificantDigits: 3 }).format(value);
+    const number = sizeFormats[this.code].format(value);
     return `${number} ${sizes[units[unit]]}`;
   }
 }

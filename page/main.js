@@ -115,16 +115,35 @@ function redraw(row) {
   }, Math.max(0, drawn + drawingEvery - performance.now()));
 }
 
+// The list is drawn as parts of a hundred rows, and a part out of sight is not laid out: the
+// browser tracks each such element at every frame, ten thousand rows cost it 7 ms a frame.
+const rowsPerPart = 100;
+const rowHeight = 2.75; // rem, as a row of one line takes
+
+function append(items) {
+  let part = list.lastElementChild;
+  for (const item of items) {
+    if (!part || part.childElementCount === rowsPerPart) {
+      part = document.createElement('ul');
+      part.className = 'results-part';
+      list.append(part);
+    }
+    part.append(item);
+    // Until the part is first drawn; then the browser remembers its real height.
+    part.style.containIntrinsicSize = `auto ${rowHeight * part.childElementCount}rem`;
+  }
+}
+
 function draw() {
   drawing = false;
   drawn = performance.now();
-  const added = document.createDocumentFragment();
+  const added = [];
   for (const row of changed) {
     row.draw();
-    if (!row.item.isConnected) added.append(row.item);
+    if (!row.item.isConnected) added.push(row.item);
   }
   changed.clear();
-  list.append(added);
+  append(added);
   drawSummary();
   showDownloadAll();
 }

@@ -20,6 +20,8 @@ function byteLength(text) {
 
 // The longest start of text, in whole characters, that fits in limit bytes.
 function cutToBytes(text, limit) {
+  // Nearly every name fits; thousands of them are named at once.
+  if (byteLength(text) <= limit) return text;
   let kept = '';
   for (const character of text) {
     if (byteLength(kept + character) > limit) break;

@@ -475,7 +475,7 @@ FAULTS = [
     Fault("a finished bar still labelled as converting", "page/file_row.js",
           "done: words.progressFinished,", "done: words.progressConverting,", preset="page", test="page.files_in_chromium", scenario="converts, previews"),
     Fault("the results list read out as it changes", "page/index.html",
-          '<ul id="results" class="results">', '<ul id="results" class="results" aria-live="polite">', preset="page", test="page.files_in_chromium", scenario="converts, previews"),
+          '<div id="results" class="results">', '<div id="results" class="results" aria-live="polite">', preset="page", test="page.files_in_chromium", scenario="converts, previews"),
     Fault("a name ending in .866 not given .1251", "page/names.js",
           "  if (extension.toLowerCase() === '.866') return [name.slice(0, dot), `${number}.1251`];\n", "",
           preset="page", test="page.rules"),

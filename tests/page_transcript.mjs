@@ -29,7 +29,7 @@ function rowsAndLines(page) {
       const element = document.getElementById(id);
       if (visible(element)) lines.push(`${id}: ${element.textContent}`);
     }
-    for (const row of document.querySelectorAll('#results > li')) {
+    for (const row of document.querySelectorAll('#results .result')) {
       const state = row.classList.contains('done') ? 'done' : row.classList.contains('failed') ? 'failed' : 'unfinished';
       lines.push(`row ${row.querySelector('.file-name').textContent} (${state})`);
       const progress = row.querySelector('progress');
