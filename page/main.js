@@ -44,6 +44,10 @@ let zipAddress = null;
 let makingZip = false;
 // One file at a time: of the inputs, only the slices of one are in memory.
 let queue = Promise.resolve();
+// Files are put in the list a part at a time (addFound), one choice after another; those chosen
+// and not yet in the list are counted, so that the list is not finished before they are in it.
+let listing = Promise.resolve();
+let unlisted = 0;
 // Each text that follows the language is a function of its words.
 const texts = new Map();
 
@@ -251,7 +255,7 @@ function showDownloadAll() {
 function settled(row) {
   if (row.generation !== generation) return;
   finished += 1;
-  if (finished === rows.length) announce(summaryText);
+  if (finished === rows.length && unlisted === 0) announce(summaryText);
   redraw(row);
 }
 
@@ -368,6 +372,7 @@ downloadAll.addEventListener('click', async (event) => {
   zipMessage.hidden = true;
   zipContents.hidden = true;
   const clicked = generation;
+  await listing; // the files chosen before the click, all in the queue now
   await queue; // it never fails: each file's turn ends in its row
   if (clicked !== generation) { // the list was cleared meanwhile
     makingZip = false;
@@ -420,11 +425,26 @@ async function makeZip(entries) {
   }
 }
 
+// Chromium takes a file's size from the disk when first asked, a third of a millisecond each:
+// ten thousand files chosen at once are put in the list a hundred at a time, the page answering
+// and the first files converting in between.
+const listedAtOnce = 100;
+
 function addFound(found) {
-  for (const { path, file, error } of found) {
-    if (file) addFile(file, path);
-    else addUnreadable(path, error);
-  }
+  const chosenIn = generation;
+  unlisted += found.length;
+  listing = listing.then(async () => {
+    for (let start = 0; start < found.length; start += listedAtOnce) {
+      if (start > 0) await new Promise((resolve) => setTimeout(resolve));
+      if (chosenIn !== generation) return; // cleared meanwhile
+      const part = found.slice(start, start + listedAtOnce);
+      unlisted -= part.length;
+      for (const { path, file, error } of part) {
+        if (file) addFile(file, path);
+        else addUnreadable(path, error);
+      }
+    }
+  });
 }
 
 for (const input of [chooser, folderChooser]) {
@@ -456,6 +476,7 @@ byId('clear').addEventListener('click', () => {
   converted = [];
   waiting.length = 0;
   finished = 0;
+  unlisted = 0;
   names = new ResultNames();
   changed.clear();
   for (const link of list.querySelectorAll('a.download')) URL.revokeObjectURL(link.href);

@@ -679,6 +679,34 @@ test(`${browserName}: ten thousand files in a hundred folders all arrive, named 
   await page.close();
 });
 
+test(`${browserName}: the summary of 150 files at once is announced once, when all are in the list; the zip holds them all; Clear stops the rest`, async () => {
+  // Empty files convert at once: the first hundred are done before the rest are in the list.
+  const folder = join(work, 'hundred-and-fifty');
+  mkdirSync(folder);
+  const paths = Array.from({ length: 150 }, (_, index) => join(folder, `${index}.txt`));
+  for (const path of paths) writeFileSync(path, '');
+  const page = await visit(browser, server.url);
+  // "Download all" clicked the moment they are chosen, before any is in the list (Chromium,
+  // whose driver hands over the download the page starts).
+  const download = chromium ? page.page.waitForEvent('download') : null;
+  await page.evaluate(() => document.getElementById('files').addEventListener('change', () => {
+    document.getElementById('download-all').click();
+  }, { once: true }));
+  await page.setFiles('#files', paths);
+  await rowCount(page, 150);
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300))); // past the last drawing
+  assert.deepEqual(await page.evaluate(() => window.announced.filter(Boolean)), ['150 files: 150 converted.']);
+  if (chromium) assert.equal(Object.keys(zipContents(await (await download).path())).length, 150);
+  // Chosen again and cleared at once: none of them comes into the list after the Clear.
+  await page.evaluate(() => document.getElementById('files').addEventListener('change', () => {
+    document.getElementById('clear').click();
+  }, { once: true }));
+  await page.setFiles('#files', paths);
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.result').length), 0);
+  await page.close();
+});
+
 // axe-core's own rules of accessibility, over the page with converted files, a warning, a
 // failure and an opened preview, in both languages.
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
