@@ -6,7 +6,6 @@
 
 // Bytes of UTF-8: file systems take 255, but Firefox cuts a download's name to 250.
 const nameLimit = 250;
-const utf8 = new TextEncoder();
 
 // Windows refuses these as names whatever their extension; browsers drop leading dots.
 const reservedOnWindows = /^(con|prn|aux|nul|com[0-9¹²³]|lpt[0-9¹²³])$/i;
@@ -14,8 +13,15 @@ const reservedOnWindows = /^(con|prn|aux|nul|com[0-9¹²³]|lpt[0-9¹²³])$/i;
 // rename.
 const shellExtensions = /^\.(lnk|local|url|scf|desktop)$/i;
 
+// As TextEncoder counts them (a lone surrogate as the three bytes of U+FFFD), without making the
+// bytes: ten thousand names are measured at once.
 function byteLength(text) {
-  return utf8.encode(text).length;
+  let length = 0;
+  for (const character of text) {
+    const code = character.codePointAt(0);
+    length += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+  }
+  return length;
 }
 
 // The longest start of text, in whole characters, that fits in limit bytes.

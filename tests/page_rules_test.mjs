@@ -51,6 +51,13 @@ test('names: each component within 250 bytes of UTF-8 (as Firefox keeps them), s
   // The download's name keeps its own name whole, and as much of its folders' as fits.
   assert.equal(Buffer.byteLength(named.downloadName), 250);
   assert.ok(named.downloadName.endsWith(`_${'a'.repeat(244)}-1251`), named.downloadName);
+  // At the limit: a stem that fits to the byte is kept, one byte more is cut.
+  assert.equal((await names.namesFor(`${'a'.repeat(240)}.txt`)).name, `${'a'.repeat(240)}-1251.txt`);
+  assert.equal((await names.namesFor(`${'b'.repeat(241)}.txt`)).name, `${'b'.repeat(240)}-1251.txt`);
+  // Letters of three and four bytes, and a lone surrogate, which becomes the three of U+FFFD.
+  assert.equal((await names.namesFor(`${'€'.repeat(90)}.txt`)).name, `${'€'.repeat(80)}-1251.txt`); // 249 bytes
+  assert.equal((await names.namesFor(`${'😀'.repeat(70)}.txt`)).name, `${'😀'.repeat(60)}-1251.txt`); // 249 bytes
+  assert.equal((await names.namesFor(`${'\ud800'.repeat(90)}.txt`)).name, `${'\ud800'.repeat(80)}-1251.txt`);
 });
 
 test('names: a single download carries its folders, and is unique among the rows ignoring case', async () => {

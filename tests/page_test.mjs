@@ -220,11 +220,11 @@ for (const [where, url] of origins) {
     const page = await visit(browser, url());
     // The first name the page works out fails, as a fault in its own code would.
     await page.evaluate(() => {
-      const encode = TextEncoder.prototype.encode;
+      const codePointAt = String.prototype.codePointAt;
       let calls = 0;
-      TextEncoder.prototype.encode = function (...arguments_) {
+      String.prototype.codePointAt = function (...arguments_) {
         if (++calls === 1) throw new Error('a fault of the page');
-        return encode.apply(this, arguments_);
+        return codePointAt.apply(this, arguments_);
       };
     });
     await page.setFiles('#files', ['report.866', 'empty.txt'].map((name) => join(work, name)));
