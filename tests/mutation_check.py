@@ -440,7 +440,7 @@ FAULTS = [
     Fault("a short Windows-1251 note warned about whatever its late bytes", "page/text_kind.js",
           "lateKinds.size >= 3 && ", "", preset="page", test="page.rules"),
     Fault("each success announced, not the summary once", "page/main.js",
-          "  if (finished === rows.length) announce(summaryText);", "  announce((words) => words.announceConverted(row.path));",
+          "  if (finished === rows.length && unlisted === 0) announce(summaryText);", "  announce((words) => words.announceConverted(row.path));",
           preset="page", test="page.files_in_chromium", scenario="converts, previews"),
     Fault("a file with a notice counted as plainly converted", "page/file_row.js",
           "return this.marks.length > 0 ? 'marked' : 'converted';", "return 'converted';", preset="page",
