@@ -122,7 +122,7 @@ function redraw(row) {
 // The list is drawn as parts of a hundred rows, and a part out of sight is not laid out: the
 // browser tracks each such element at every frame, ten thousand rows cost it 7 ms a frame.
 const rowsPerPart = 100;
-const rowHeight = 2.75; // rem, as a row of one line takes
+const rowHeight = 4; // rem, about what a converted row takes on a wide screen
 
 function append(items) {
   let part = list.lastElementChild;
