@@ -265,7 +265,9 @@ for (const [where, url] of origins) {
     await page.setFiles('#files', ['big.866', 'missing.866', 'empty.txt'].map((name) => join(work, name)));
     unlinkSync(join(work, 'missing.866'));
     await rowCount(page, 3);
-    await page.waitFor(() => document.getElementById('summary').textContent === '3 files: 1 converted, 1 with a warning or notice, 1 failed');
+    // Drawn with the rows, so already there.
+    assert.equal(await page.evaluate(() => document.getElementById('summary').textContent),
+                 '3 files: 1 converted, 1 with a warning or notice, 1 failed');
     // Each count leads to the first of its rows.
     for (const [count, name] of [['failed', 'missing.866'], ['marked', 'big.866'], ['converted', 'empty.txt']]) {
       const focused = await page.evaluate((count) => {
