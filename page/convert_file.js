@@ -1,7 +1,7 @@
 // Converts one file with no page around it: read a slice at a time, translated by the module and
 // kept where the store keeps results. What failed is said by the step of a ConversionError.
 import { SliceReader } from './reading.js';
-import { readableOrThrow, smallResult } from './storage.js';
+import { readableOrThrow, smallResult } from './kept_results.js';
 import { textKind } from './text_kind.js';
 import { crc32Finish, crc32Start, crc32Update } from './zip.js';
 
@@ -57,9 +57,11 @@ async function whyUnreadable(file, error) {
 // what the text looks like if not DOS text (textKind), its checksum for a zip, taken on the way
 // so that the zip need not read the result again, and how many of each byte 0xF2-0xFF became a
 // blank; or throws a ConversionError. size is the file's
-// as it was chosen; onProgress(done) hears how many bytes are converted; read, for a small file,
-// its bytes as readAhead gives them.
-export async function convertFile(file, { translation, store, name, size, onProgress, isCancelled, read = null }) {
+// as it was chosen; onProgress(done) hears how many bytes are converted; signal, an AbortSignal,
+// cancels it, a read under way included; read, for a small file, its bytes as readAhead gives
+// them.
+export async function convertFile(file, { translation, store, name, size, onProgress, signal, read = null }) {
+  if (signal.aborted) throw new ConversionError('cancelled');
   let result;
   try {
     result = await store.create(name, size);
@@ -82,20 +84,29 @@ export async function convertFile(file, { translation, store, name, size, onProg
     return reading;
   };
   const stop = async () => {
+    signal.removeEventListener('abort', onAbort);
     reader.stop();
     await result.abandon();
   };
+  // A cancel ends the wait for a read at once: the read itself is stopped with the reader.
+  let onAbort;
+  const cancelled = new Promise((resolve, reject) => {
+    onAbort = () => reject(new ConversionError('cancelled'));
+  });
+  cancelled.catch(() => {});
+  signal.addEventListener('abort', onAbort);
   let reading = size > 0 ? readFrom(0) : null;
   let writing = Promise.resolve();
   for (let offset = 0; offset < size; offset += sliceSize) {
     let slice;
     try {
-      slice = await reading;
+      slice = await Promise.race([reading, cancelled]);
     } catch (error) {
       await stop();
+      if (error instanceof ConversionError) throw error;
       throw new ConversionError('read', await whyUnreadable(file, error));
     }
-    if (isCancelled()) {
+    if (signal.aborted) {
       await stop();
       throw new ConversionError('cancelled');
     }
@@ -126,6 +137,7 @@ export async function convertFile(file, { translation, store, name, size, onProg
   let kept;
   try {
     await writing;
+    signal.removeEventListener('abort', onAbort);
     reader.stop();
     kept = await result.finish();
     // What the store gives back is what it holds: a result counts as kept once it is whole.

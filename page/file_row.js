@@ -1,9 +1,9 @@
 // One file's line in the list: its name with its folders, its state and size, its link or where
 // it was saved, and a short mark for a warning or notice, whose sentence waits in the row's
-// details with the preview, decoded only when asked for. Its words follow the page's language; it
-// knows nothing of how the file is converted or kept. A row changes its state at once and its
-// elements when the page draws it (page.redraw), so that a thousand rows finishing in one frame
-// cost one drawing.
+// details with the preview, decoded only when asked for. It knows nothing of how the file is
+// converted or kept, and calls nothing above it: a row changes its state at once, and its
+// elements when the list has it drawn, in the language it is given, so that a thousand rows
+// finishing in one frame cost one drawing. Its elements are made at its first drawing.
 function element(tag, className) {
   const made = document.createElement(tag);
   if (className) made.className = className;
@@ -13,14 +13,12 @@ function element(tag, className) {
 // Only a file this large shows its progress: a small one is done before a bar could be seen.
 const progressShownFrom = 4 << 20;
 
-// page: {language, redraw(row), announce(text)}, where a text is a function of the language's
-// words.
+// A text is a function of the language's words.
 export class FileRow {
-  constructor(path, page, size) {
+  constructor(path, size) {
     this.path = path;
-    this.page = page;
     this.size = size;
-    this.cancelled = false;
+    this.cancelling = new AbortController();
     this.state = 'waiting'; // then 'converting', and 'done' or 'failed'
     this.status = null;
     this.marks = []; // [{kind: 'warning' or 'notice', text}]
@@ -28,20 +26,27 @@ export class FileRow {
     this.link = null; // {fileName, result}
     this.preview = null;
     this.done = 0;
-    this.item = element('li', 'result');
-    this.name = element('span', 'file-name');
-    this.name.textContent = path;
-    this.statusLine = element('span', 'status');
-    this.cancelButton = element('button', 'cancel');
-    this.cancelButton.type = 'button';
-    this.cancelButton.addEventListener('click', () => this.cancel());
-    this.item.append(this.name, this.statusLine, this.cancelButton);
-    page.redraw(this);
+    this.result = null;
+    this.item = null;
+  }
+
+  // Aborted by the row's Cancel, or by Clear.
+  get signal() {
+    return this.cancelling.signal;
+  }
+
+  get cancelled() {
+    return this.signal.aborted;
   }
 
   cancel() {
-    this.cancelled = true;
-    this.cancelButton.disabled = true;
+    this.cancelling.abort();
+    if (this.cancelButton) this.cancelButton.disabled = true;
+  }
+
+  // Whether advance() changes what the row shows.
+  get showsProgress() {
+    return this.size >= progressShownFrom;
   }
 
   // done or failed, and so counted as finished.
@@ -57,47 +62,56 @@ export class FileRow {
 
   say(text) {
     this.status = text;
-    this.page.redraw(this);
   }
 
   // A sentence shown in the row while it converts, before its result.
   setNote(text) {
     this.note = text;
-    this.page.redraw(this);
   }
 
   start() {
     this.state = 'converting';
-    this.page.redraw(this);
   }
 
   advance(done) {
     this.done = done;
-    if (this.size >= progressShownFrom) this.page.redraw(this);
   }
 
   fail(text) {
     this.state = 'failed';
     this.say(text);
-    this.page.announce((words) => words.announceFailed(this.path, text(words)));
   }
 
-  // status: the row's last words; warning, notice: texts, or null; result: gives the Blob the
+  // status: the row's last words; warning, notice: texts, or null; link: gives the Blob the
   // link offers, or is null where the result was saved into a folder; preview: the result's
-  // first bytes.
-  finish({ status, warning, notice, fileName, result, preview }) {
+  // first bytes; result: what the list keeps of it, which the row only holds.
+  finish({ status, warning, notice, fileName, link, preview, result }) {
     this.state = 'done';
     this.done = this.size;
     if (warning) this.marks.push({ kind: 'warning', text: warning });
     if (notice) this.marks.push({ kind: 'notice', text: notice });
-    this.link = result ? { fileName, result } : null;
+    this.link = link ? { fileName, result: link } : null;
     this.preview = preview && preview.length > 0 ? { fileName, bytes: preview } : null;
+    this.result = result;
     this.say(status);
   }
 
-  // Brings the row's elements up to its state, in the page's language.
-  draw() {
-    const words = this.page.language.words;
+  makeElements() {
+    this.item = element('li', 'result');
+    this.name = element('span', 'file-name');
+    this.name.textContent = this.path;
+    this.statusLine = element('span', 'status');
+    this.cancelButton = element('button', 'cancel');
+    this.cancelButton.type = 'button';
+    this.cancelButton.disabled = this.cancelled;
+    this.cancelButton.addEventListener('click', () => this.cancel());
+    this.item.append(this.name, this.statusLine, this.cancelButton);
+  }
+
+  // Brings the row's elements up to its state, in the language of words.
+  draw(words) {
+    this.words = words;
+    if (!this.item) this.makeElements();
     this.item.dataset.state = this.state;
     this.item.classList.toggle('done', this.state === 'done');
     this.item.classList.toggle('failed', this.state === 'failed');
@@ -138,7 +152,7 @@ export class FileRow {
   }
 
   drawProgress(words) {
-    if (this.size < progressShownFrom) return;
+    if (!this.showsProgress) return;
     if (!this.progress) {
       this.progress = element('progress');
       this.progress.max = this.size;
@@ -176,6 +190,6 @@ export class FileRow {
     this.shown.tabIndex = 0; // so that a wide table can be scrolled from the keyboard
     this.previewButton.replaceWith(this.shown);
     this.previewButton = null;
-    this.draw();
+    this.draw(this.words);
   }
 }

@@ -5,8 +5,9 @@ export const englishWords = {
   heading: 'DOS Cyrillic files to Windows-1251',
   intro: 'Converts text saved in the DOS Cyrillic code page (IBM 866) to Windows-1251, byte for ' +
     'byte, on this computer: the files are not uploaded anywhere, and the page works offline.',
-  switchLanguage: 'По-русски',
-  switchLanguageLabel: 'Показать страницу по-русски',
+  // This language's own name on the switch, and what the switch says to a screen reader.
+  languageName: 'In English',
+  languageLabel: 'Show the page in English',
   chooseFiles: 'Choose files',
   chooseFolder: 'Choose a folder',
   dropHint: 'or drop files or folders here.',
@@ -19,10 +20,12 @@ export const englishWords = {
   makingZip: 'Making the .zip…',
   zipHolds: (inZip, total) => `${inZip} of ${total} in the .zip, ${total - inZip} failed.`,
   zipNothing: 'No file was converted, so there is no .zip to make.',
-  savingAll: 'Saving all as a .zip…',
   savedAll: (name) => `Saved all as ${name}.`,
   zipFailed: 'The .zip could not be made. Download the files one by one instead.',
   zipFull: 'The .zip could not be made: the disk or the browser’s quota is full. Download the files one by one instead.',
+  // Saving into a folder, the files themselves are there already.
+  zipFailedInFolder: 'The .zip could not be saved. Each converted file is saved in the folder all the same.',
+  zipFullInFolder: 'The .zip could not be saved: the disk is full. Each converted file is saved in the folder all the same.',
   cannotRun: 'This browser cannot run the converter.',
   waiting: (size) => `Waiting, ${size}`,
   converting: 'Converting',
@@ -69,7 +72,6 @@ export const englishWords = {
   progressStopped: (name) => `${name} stopped`,
   download: (name) => `Download ${name}`,
   previewLabel: (name) => `Start of ${name}`,
-  announceConverted: (name) => `${name}: converted`,
   announceFailed: (name, why) => `${name}: ${why}`,
   // A notice, not a warning: the table blanks these in every file, as it should.
   blanked: (found, noBreakSpace) => `Became blanks: ${found.map(([character, count]) => `${character ?? noBreakSpace} × ${count}`).join(', ')}.`,

@@ -15,8 +15,9 @@ export const russianWords = {
   intro: 'Страница перекодирует текст из кодировки DOS (CP866) в Windows-1251 побайтно: каждый байт ' +
     'заменяется одним байтом, и размер файла не меняется. Всё происходит на этом компьютере: файлы ' +
     'никуда не отправляются, и страница работает без сети.',
-  switchLanguage: 'In English',
-  switchLanguageLabel: 'Show the page in English',
+  // This language's own name on the switch, and what the switch says to a screen reader.
+  languageName: 'По-русски',
+  languageLabel: 'Показать страницу по-русски',
   chooseFiles: 'Выбрать файлы',
   chooseFolder: 'Выбрать папку',
   dropHint: 'или перетащите сюда файлы или папки.',
@@ -29,11 +30,12 @@ export const russianWords = {
   makingZip: 'Архив ZIP собирается…',
   zipHolds: (inZip, total) => `В архиве ${inZip} из ${total}, не удалось перекодировать: ${total - inZip}.`,
   zipNothing: 'Ни один файл не перекодирован, и собирать архив не из чего.',
-  savingAll: 'Архив ZIP сохраняется…',
   savedAll: (name) => `Всё сохранено в архив ${name}.`,
   zipFailed: 'Не удалось собрать архив ZIP. Скачайте файлы по одному.',
   zipFull: 'Не удалось собрать архив ZIP. Не хватает места: диск заполнен или исчерпана квота браузера. ' +
     'Скачайте файлы по одному.',
+  zipFailedInFolder: 'Не удалось сохранить архив ZIP. Перекодированные файлы при этом уже сохранены в папке.',
+  zipFullInFolder: 'Не удалось сохранить архив ZIP: диск заполнен. Перекодированные файлы при этом уже сохранены в папке.',
   cannotRun: 'Этот браузер не может выполнить перекодировку.',
   waiting: (size) => `В очереди, ${size}`,
   converting: 'Перекодируется…',
@@ -79,7 +81,6 @@ export const russianWords = {
   progressStopped: (name) => `${name}: остановлено`,
   download: (name) => `Скачать ${name}`,
   previewLabel: (name) => `Начало файла ${name}`,
-  announceConverted: (name) => `${name}: готово`,
   announceFailed: (name, why) => `${name}: ${why}`,
   // A notice, not a warning: the table blanks these in every file, as it should.
   blanked: (found, noBreakSpace) => `Заменены пробелами: ${found.map(([character, count]) => `${character ?? noBreakSpace} — ${count}`).join(', ')}.`,

@@ -1,5 +1,6 @@
-// The page's import graph keeps its design: main.js on top, imported by nothing; the row knows
-// no pipeline and no storage; the conversion of a file knows no DOM; no cycle.
+// The page's import graph keeps its design: main.js on top, imported by nothing, and below it
+// layers that import only downwards; the row knows no pipeline and no storage; the list, the
+// conversion of a file and the stores know no DOM; no cycle.
 // Usage: node page_layout_test.mjs
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
@@ -33,13 +34,43 @@ test('nothing imports main.js, and no module reaches itself', () => {
   }
 });
 
-test('the row knows no pipeline or storage, the conversion no DOM', () => {
+// The layers, top down: a module may import only from layers below its own. Each layer's modules
+// that are not listed are an error, so that a new module is placed on purpose.
+const layers = [
+  ['main.js'],
+  ['list_view.js', 'download_all.js', 'dropped_files.js', 'texts.js'],
+  ['conversion_list.js', 'language.js'],
+  ['file_row.js', 'convert_file.js', 'storage.js', 'failures.js', 'languages.js'],
+  ['store_folder.js', 'store_private.js', 'names.js', 'text_kind.js', 'translation.js', 'zip.js', 'words_en.js', 'words_ru.js'],
+  ['store_memory.js', 'reading.js'],
+  ['kept_results.js'],
+];
+const layerOf = new Map(layers.flatMap((names, layer) => names.map((name) => [name, layer])));
+
+test('every module of the page has its layer, and imports only from layers below it', () => {
+  for (const name of modules.filter((name) => name !== 'scratch_writer.js')) {
+    assert.ok(layerOf.has(name), `${name} has no layer`);
+    for (const imported of imports[name])
+      assert.ok(layerOf.get(imported) > layerOf.get(name), `${name} imports ${imported}, which is not below it`);
+  }
+});
+
+test('the row knows no pipeline or storage; the list, the conversion and the stores no DOM', () => {
   for (const lower of ['convert_file.js', 'storage.js', 'reading.js', 'zip.js'])
     assert.ok(!reached('file_row.js').has(lower), `file_row.js reaches ${lower}`);
-  for (const name of ['convert_file.js', ...reached('convert_file.js')]) {
-    assert.ok(!/\bdocument\b/.test(source[name]), `${name} touches the document`);
-    for (const higher of ['file_row.js', 'language.js', 'dropped_files.js'])
-      assert.ok(!reached(name).has(higher), `${name} reaches ${higher}`);
+  for (const top of ['conversion_list.js', 'convert_file.js', 'storage.js']) {
+    for (const name of [top, ...reached(top)].filter((name) => name !== 'file_row.js')) {
+      assert.ok(!/\bdocument\b/.test(source[name]), `${name} touches the document`);
+      for (const higher of ['list_view.js', 'download_all.js', 'language.js', 'dropped_files.js', 'texts.js'])
+        assert.ok(!reached(name).has(higher), `${name} reaches ${higher}`);
+    }
+  }
+});
+
+test('no module of the page is long', () => {
+  for (const name of modules) {
+    const lines = source[name].split('\n').length;
+    assert.ok(lines <= 260, `${name} has ${lines} lines`);
   }
 });
 

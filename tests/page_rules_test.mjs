@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { ResultNames } from '../page/names.js';
-import { ResultStore, memoryBound } from '../page/storage.js';
+import { MemoryStore, memoryBound } from '../page/store_memory.js';
 import { russianWords } from '../page/words_ru.js';
 import { blankedFound, textKind } from '../page/text_kind.js';
 import { englishWords } from '../page/words_en.js';
@@ -135,7 +135,7 @@ test('warnings: never on DOS text', () => {
 });
 
 test('room in memory: taken by each result, given back by one abandoned', async () => {
-  const store = new ResultStore(); // never opened: no private file system, as from file:// in Chromium
+  const store = new MemoryStore(); // as from file:// in Chromium, with no private file system
   assert.equal(await store.roomFor(1), memoryBound);
   const kept = await store.create('kept.1251', 100 << 20);
   await kept.write(new Uint8Array(1));

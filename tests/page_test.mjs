@@ -368,12 +368,12 @@ for (const [where, url] of origins) {
     try {
       const page = await russian.open(url());
       const state = () => page.evaluate(() => [document.documentElement.lang, document.querySelector('h1').textContent,
-                                                document.getElementById('switch-language').textContent]);
+                                                document.querySelector('#languages button').textContent]);
       assert.deepEqual(await state(), ['ru', 'Перекодировка файлов DOS в Windows-1251', 'In English']);
       await page.setFiles('#files', [join(work, 'report.866')]);
       await rowCount(page, 1);
       assert.equal((await rowTexts(page))[0].status, 'Готово, 1,45 КБ');
-      await page.evaluate(() => document.getElementById('switch-language').click());
+      await page.evaluate(() => document.querySelector('#languages button').click());
       assert.deepEqual(await state(), ['en', 'DOS Cyrillic files to Windows-1251', 'По-русски']);
       await page.waitFor(() => document.querySelector('.result .status').textContent === 'Converted, 1.45 KB', undefined, 5000);
       const storageWorks = await page.evaluate(() => {

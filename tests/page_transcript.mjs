@@ -53,22 +53,25 @@ function rowsAndLines(page) {
 }
 
 // Stops recording the live region, and gives what the user saw in the page's language, then in
-// the other one (the switch clicked, and clicked back).
+// each other one (its switch clicked), the page's own chosen again at the end.
 async function seenInBothLanguages(page) {
   const announced = await page.evaluate(() => {
     window.announcements.disconnect();
     return window.announced;
   });
+  // The rows are drawn again within a tenth of a second, in a frame.
+  const choose = (code) => page.evaluate((code) => new Promise((drawn) => {
+    document.querySelector(`#languages button[data-language="${code}"]`).click();
+    setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(drawn)), 150);
+  }), code);
+  const [first, ...others] = await page.evaluate(() => [document.documentElement.lang,
+    ...[...document.querySelectorAll('#languages button')].map((button) => button.dataset.language)]);
   const seen = [];
-  for (let turn = 0; turn < 2; ++turn) {
-    const language = await page.evaluate(() => document.documentElement.lang);
-    seen.push(`[${language}]`, ...await rowsAndLines(page));
-    // The rows are drawn again within a tenth of a second, in a frame.
-    await page.evaluate(() => new Promise((drawn) => {
-      document.getElementById('switch-language').click();
-      setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(drawn)), 150);
-    }));
+  for (const code of [first, ...others]) {
+    if (code !== first) await choose(code);
+    seen.push(`[${await page.evaluate(() => document.documentElement.lang)}]`, ...await rowsAndLines(page));
   }
+  await choose(first);
   // Each file's announcements in their order, the files in the order of their paths.
   const byFile = new Map();
   for (const text of announced) {

@@ -1,0 +1,115 @@
+// "Download all": a zip of every converted file of the list, under its folders and dates. It
+// holds every file chosen before the click that was converted: it is made once the last of them
+// has finished, and then offered at once. One click makes one zip; a file converted since makes
+// the next click make a new one.
+import { failureOf } from './failures.js';
+import { readableOrThrow } from './kept_results.js';
+import { writeZip } from './zip.js';
+
+export class DownloadAll {
+  // elements: {line, link, message, contents}; store: the promise of the ResultStore;
+  // currentList(): the list on the page now.
+  constructor({ elements, texts, store, currentList }) {
+    Object.assign(this, { elements, texts, store, currentList });
+    this.making = false;
+    this.zip = null; // {address, list, count}: the zip offered, of the list's first count results
+    elements.link.addEventListener('click', (event) => this.clicked(event));
+  }
+
+  // Says how many files are ready while others still wait or convert, and that it is working
+  // once clicked, until the zip is offered or has failed.
+  draw() {
+    const { line, link } = this.elements;
+    const list = this.currentList();
+    const ready = list.results.length;
+    const total = list.rows.length;
+    const waiting = list.finished < total;
+    line.hidden = total < 2;
+    if (this.making && waiting) this.texts.show(link, (words) => words.zipWhenReady(ready, total));
+    else if (this.making) this.texts.show(link, (words) => words.makingZip);
+    else if (waiting) this.texts.show(link, (words) => words.downloadAllReady(ready, total));
+    else this.texts.show(link, (words) => words.downloadAll);
+    link.setAttribute('aria-busy', String(this.making));
+  }
+
+  // The zip offered is let go: the list was cleared, or it has more files now.
+  forget() {
+    if (this.zip) URL.revokeObjectURL(this.zip.address);
+    this.zip = null;
+    this.elements.link.removeAttribute('download');
+    this.elements.link.href = '#';
+  }
+
+  // A new list: nothing of the last one's zip is left.
+  reset() {
+    this.forget();
+    this.elements.message.hidden = true;
+    this.elements.contents.hidden = true;
+  }
+
+  async clicked(event) {
+    const list = this.currentList();
+    // The link already points at the zip of every result there is.
+    if (this.zip?.list === list && this.zip.count === list.results.length) return;
+    event.preventDefault();
+    if (this.making) return;
+    this.forget();
+    this.making = true;
+    this.draw();
+    const { message, contents } = this.elements;
+    message.hidden = true;
+    contents.hidden = true;
+    await list.whenSettled();
+    if (list.cleared) {
+      this.making = false;
+      this.draw();
+      return;
+    }
+    const entries = list.results;
+    const chosen = list.finished;
+    try {
+      if (entries.length > 0) await this.make(entries, list);
+      else {
+        this.texts.show(message, (words) => words.zipNothing);
+        message.hidden = false;
+      }
+    } finally {
+      this.making = false;
+      this.draw();
+    }
+    if (entries.length > 0 && entries.length < chosen) {
+      this.texts.show(contents, (words) => words.zipHolds(entries.length, chosen));
+      contents.hidden = false;
+    }
+  }
+
+  async make(entries, list) {
+    const store = (await this.store).current;
+    const { link, message } = this.elements;
+    let name = 'converted-1251.zip';
+    try {
+      name = await store.zipName(list.names);
+      const result = await store.create(name, entries.reduce((sum, entry) => sum + entry.file.size, 0));
+      let offer;
+      try {
+        await writeZip(entries, result);
+        offer = store.zipOffer(await readableOrThrow(await result.finish()), name);
+      } catch (error) {
+        await result.abandon();
+        throw error;
+      }
+      if (offer.message) {
+        this.texts.show(message, offer.message);
+        message.hidden = false;
+        return;
+      }
+      this.zip = { address: URL.createObjectURL(offer.blob), list, count: entries.length };
+      link.href = this.zip.address;
+      link.download = name;
+      link.click();
+    } catch (error) {
+      this.texts.show(message, store.zipFailure(failureOf('keep', error, name) === 'full'));
+      message.hidden = false;
+    }
+  }
+}

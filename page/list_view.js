@@ -1,0 +1,120 @@
+// The list as the user sees it: its rows drawn in parts, the summary over them, and the live
+// region's announcements. What changed is drawn at once in the next frame (or, while the page is
+// hidden and frames stop, soon): ten thousand small files finish in a few hundred frames. A long
+// list costs its layout at each drawing, so a drawing comes at most every 100 ms.
+const drawingEvery = 100;
+// The list is drawn as parts of a hundred rows, and a part out of sight is not laid out: the
+// browser tracks each such element at every frame, ten thousand rows cost it 7 ms a frame.
+const rowsPerPart = 100;
+const rowHeight = 4; // rem, about what a converted row takes on a wide screen
+
+// One line over the list: how many files are converted, carry a warning or notice, failed, or
+// wait. Each count leads to the first of its rows.
+const summaryCounts = ['converted', 'marked', 'failed', 'waiting'];
+
+export function summaryText(words, counts) {
+  const parts = summaryCounts.filter((kind) => counts[kind] > 0).map((kind) => words.summaryParts[kind](counts[kind]));
+  return `${words.summaryStart(counts.total)} ${parts.join(', ')}.`;
+}
+
+export class ListView {
+  // elements: {section, results, summary, announcer}; texts: the LanguageTexts; drawnAlso():
+  // what else is drawn with the list (its "Download all").
+  constructor({ elements, language, texts, drawnAlso }) {
+    Object.assign(this, { elements, language, texts, drawnAlso });
+    this.list = null;
+    this.changedRows = new Set();
+    this.drawing = false;
+    this.drawn = 0;
+    elements.summary.addEventListener('click', (event) => this.showFirst(event.target.closest('button')?.dataset.count));
+    language.follow(() => {
+      for (const row of this.list?.rows ?? []) this.changed(row);
+    });
+  }
+
+  // Shows list in place of the one before, from its first row.
+  show(list) {
+    this.list = list;
+    this.changedRows.clear();
+    for (const link of this.elements.results.querySelectorAll('a.download')) URL.revokeObjectURL(link.href);
+    this.elements.results.replaceChildren();
+    this.drawSummary();
+  }
+
+  changed(row) {
+    this.changedRows.add(row);
+    this.elements.section.hidden = false;
+    if (this.drawing) return;
+    this.drawing = true;
+    setTimeout(() => {
+      if (document.hidden) this.draw();
+      else requestAnimationFrame(() => this.draw());
+    }, Math.max(0, this.drawn + drawingEvery - performance.now()));
+  }
+
+  announce(text) {
+    this.texts.show(this.elements.announcer, text);
+  }
+
+  settled() {
+    const counts = this.list.counts();
+    this.announce((words) => summaryText(words, counts));
+  }
+
+  draw() {
+    this.drawing = false;
+    this.drawn = performance.now();
+    const words = this.language.words;
+    const added = [];
+    for (const row of this.changedRows) {
+      row.draw(words);
+      if (!row.item.isConnected) added.push(row.item);
+    }
+    this.changedRows.clear();
+    this.append(added);
+    this.drawSummary();
+    this.drawnAlso();
+  }
+
+  append(items) {
+    const results = this.elements.results;
+    let part = results.lastElementChild;
+    for (const item of items) {
+      if (!part || part.childElementCount === rowsPerPart) {
+        part = document.createElement('ul');
+        part.className = 'results-part';
+        results.append(part);
+      }
+      part.append(item);
+      // Until the part is first drawn; then the browser remembers its real height.
+      part.style.containIntrinsicSize = `auto ${rowHeight * part.childElementCount}rem`;
+    }
+  }
+
+  drawSummary() {
+    const summary = this.elements.summary;
+    const counts = this.list.counts();
+    summary.hidden = counts.total === 0;
+    const words = this.language.words;
+    const parts = [document.createTextNode(`${words.summaryStart(counts.total)} `)];
+    for (const kind of summaryCounts) {
+      if (counts[kind] === 0) continue;
+      if (parts.length > 1) parts.push(document.createTextNode(', '));
+      const jump = document.createElement('button');
+      jump.type = 'button';
+      jump.className = 'summary-count';
+      jump.dataset.count = kind;
+      jump.textContent = words.summaryParts[kind](counts[kind]);
+      parts.push(jump);
+    }
+    summary.replaceChildren(...parts);
+  }
+
+  showFirst(kind) {
+    const first = this.list.rows.find((row) => row.count === kind);
+    if (!first?.item) return;
+    first.item.tabIndex = -1;
+    first.item.scrollIntoView({ block: 'center' });
+    first.item.focus();
+  }
+}

@@ -1,0 +1,87 @@
+// Results saved into a folder the user chose, under their folders: nothing there is ever written
+// over, whatever the case of its name.
+import { DiskResult } from './kept_results.js';
+
+export class FolderStore {
+  constructor(folder) {
+    this.folder = folder;
+    this.listings = new Map(); // a folder's path in it → the names there, lowercased
+  }
+
+  // The names in a folder of the chosen one, whatever their case: read once, then kept up to
+  // date with what the page makes there.
+  async namesIn(folderPath, folder) {
+    if (!this.listings.has(folderPath)) {
+      const names = new Set();
+      for await (const name of folder.keys()) names.add(name.toLowerCase());
+      this.listings.set(folderPath, names);
+    }
+    return this.listings.get(folderPath);
+  }
+
+  // Whether path, '/' between its folders, names a file or folder already there.
+  async isTaken(path) {
+    const components = path.split('/');
+    const name = components.pop();
+    let folder = this.folder;
+    for (const component of components) {
+      try {
+        folder = await folder.getDirectoryHandle(component);
+      } catch {
+        return false; // not there yet (or a file in its place, which the write then fails on)
+      }
+    }
+    return (await this.namesIn(components.join('/'), folder)).has(name.toLowerCase());
+  }
+
+  async create(path) {
+    const components = path.split('/');
+    const name = components.pop();
+    let folder = this.folder;
+    for (const component of components) folder = await folder.getDirectoryHandle(component, { create: true });
+    const names = await this.namesIn(components.join('/'), folder);
+    // Asked before the name was given (isTaken); asked again of the folder itself, in case
+    // another program made the file meanwhile.
+    const there = await folder.getFileHandle(name).then(() => true, () => false);
+    if (there || names.has(name.toLowerCase())) throw new DOMException(`${path} is already there`, 'NoModificationAllowedError');
+    names.add(name.toLowerCase());
+    return DiskResult.create(folder, name);
+  }
+
+  // A full disk shows at the write that fails.
+  async roomFor() {
+    return Infinity;
+  }
+
+  advice() {
+    return ['smaller'];
+  }
+
+  noteFor() {
+    return null;
+  }
+
+  resultStatus(name, size) {
+    return (words) => words.saved(name, words.size(size));
+  }
+
+  linkFor() {
+    return null;
+  }
+
+  async zipName(names) {
+    return (await names.namesFor('converted.zip', (named) => this.isTaken(named))).name;
+  }
+
+  zipOffer(kept, name) {
+    return { message: (words) => words.savedAll(name) };
+  }
+
+  // The files themselves are saved already.
+  zipFailure(full) {
+    return full ? (words) => words.zipFullInFolder : (words) => words.zipFailedInFolder;
+  }
+
+  // What was saved stays the user's.
+  async forgetResults() {}
+}
