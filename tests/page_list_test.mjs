@@ -1,0 +1,164 @@
+// The list of files under Node, with no page around it: its queue converts the files in the order
+// they came, one at a time; a file that fails ends its own row and no other; Clear stops what
+// waits and what converts, and nothing of the cleared list is seen or kept after it.
+// Usage: node page_list_test.mjs
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { ConversionList } from '../page/conversion_list.js';
+import { languages } from '../page/languages.js';
+import { MemoryStore } from '../page/store_memory.js';
+import { chartTable } from './code_page_charts.mjs';
+
+const table = chartTable();
+const words = languages.find(({ code }) => code === 'en').words;
+
+// The module's interface over the charts' table, a small block at a time.
+function chartTranslation() {
+  const block = new Uint8Array(16);
+  return {
+    blockSize: block.length,
+    block: () => block,
+    translate: (offset, count) => {
+      for (let i = offset; i < offset + count; ++i) block[i] = table[block[i]];
+    },
+    countBlanked: () => {},
+    takeBlanked: () => Array(14).fill(0),
+  };
+}
+
+// A memory store that records each result it is asked for, how many are open at once, and can
+// hold a result's creation until released.
+class WatchedStore extends MemoryStore {
+  constructor() {
+    super();
+    this.created = [];
+    this.open = 0;
+    this.mostOpen = 0;
+    this.held = new Map(); // a name → the release of its creation
+  }
+
+  async create(path, size) {
+    this.created.push(path);
+    this.open += 1;
+    this.mostOpen = Math.max(this.mostOpen, this.open);
+    if (this.held.has(path)) await this.held.get(path).promise;
+    const result = await super.create(path, size);
+    const close = () => { this.open -= 1; };
+    return {
+      write: (bytes) => result.write(bytes),
+      finish: async () => { close(); return result.finish(); },
+      abandon: async () => { close(); return result.abandon(); },
+    };
+  }
+
+  hold(name) {
+    let release;
+    const promise = new Promise((resolve) => { release = resolve; });
+    this.held.set(name, { promise, release });
+    return release;
+  }
+}
+
+function watchedView() {
+  return {
+    changed: new Set(),
+    announced: [],
+    settledTimes: 0,
+    changedRow(row) { this.changed.add(row); },
+    asView() {
+      return {
+        changed: (row) => this.changed.add(row),
+        announce: (text) => this.announced.push(text(words)),
+        settled: () => { this.settledTimes += 1; },
+      };
+    },
+  };
+}
+
+function listWith(store, view) {
+  return new ConversionList({ translation: Promise.resolve(chartTranslation()), store: Promise.resolve({ current: store }),
+                              view: view.asView() });
+}
+
+const dosFile = (name, text) => ({ path: name, file: new File([Buffer.from(text, 'latin1')], name) });
+// 0x8F is П, 0xC4 a horizontal line, in code page 866.
+const letter = '\x8F\xC4 ok\r\n';
+const converted = [0xcf, 0x5f, 0x20, 0x6f, 0x6b, 0x0d, 0x0a];
+
+async function bytesOf(kept) {
+  return [...new Uint8Array(await (kept.bytes ? new Blob([kept.bytes]) : kept).arrayBuffer())];
+}
+
+test('files convert in the order they came, one at a time, and the summary comes once, at the end', async () => {
+  const store = new WatchedStore();
+  const view = watchedView();
+  const list = listWith(store, view);
+  list.add([dosFile('a.txt', letter), dosFile('b.866', letter)]);
+  list.add([dosFile('c.txt', letter)]);
+  await list.whenSettled();
+  assert.deepEqual(store.created, ['a-1251.txt', 'b.1251', 'c-1251.txt']);
+  assert.equal(store.mostOpen, 1, 'one file at a time');
+  assert.deepEqual(list.rows.map((row) => row.state), ['done', 'done', 'done']);
+  assert.deepEqual(list.results.map((result) => result.name), ['a-1251.txt', 'b.1251', 'c-1251.txt']);
+  for (const result of list.results) assert.deepEqual(await bytesOf(result.file), converted);
+  assert.deepEqual(list.counts(), { total: 3, converted: 3, marked: 0, failed: 0, waiting: 0 });
+  assert.equal(view.settledTimes, 1);
+  assert.deepEqual(view.announced, []);
+  assert.deepEqual([...view.changed], list.rows, 'every row drawn');
+});
+
+test('a file that fails ends its own row, and the next converts', async () => {
+  const store = new WatchedStore();
+  const view = watchedView();
+  const list = listWith(store, view);
+  const unreadable = { path: 'gone.txt', file: { size: 7, lastModified: 0, arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotFoundError')),
+                                                 slice: () => ({ arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotFoundError')) }) } };
+  list.add([dosFile('a.txt', letter), unreadable, { path: 'refused.txt', error: new DOMException('no', 'NotReadableError') },
+            dosFile('z.txt', letter)]);
+  await list.whenSettled();
+  assert.deepEqual(list.rows.map((row) => row.state), ['done', 'failed', 'failed', 'done']);
+  assert.deepEqual(list.rows.map((row) => row.status(words)), ['Converted, 7 bytes', words.failures.gone, words.failures.unreadable,
+                                                              'Converted, 7 bytes']);
+  assert.deepEqual(list.results.map((result) => result.name), ['a-1251.txt', 'z-1251.txt']);
+  assert.equal(store.open, 0, 'the failed file\'s result abandoned');
+  assert.deepEqual(view.announced.sort(), [`gone.txt: ${words.failures.gone}`, `refused.txt: ${words.failures.unreadable}`]);
+  assert.equal(view.settledTimes, 1);
+});
+
+test('a row\'s Cancel while it waits ends that row only', async () => {
+  const store = new WatchedStore();
+  const list = listWith(store, watchedView());
+  const release = store.hold('a-1251.txt');
+  list.add([dosFile('a.txt', letter), dosFile('b.txt', letter), dosFile('c.txt', letter)]);
+  while (store.created.length < 1) await new Promise((resolve) => setTimeout(resolve));
+  list.rows[1].cancel();
+  release();
+  await list.whenSettled();
+  assert.deepEqual(list.rows.map((row) => row.state), ['done', 'failed', 'done']);
+  assert.equal(list.rows[1].status(words), words.cancelled);
+  assert.deepEqual(store.created, ['a-1251.txt', 'c-1251.txt']);
+});
+
+test('Clear mid-way: the file converting stops, those waiting never start, and nothing of the list is seen after', async () => {
+  const store = new WatchedStore();
+  const view = watchedView();
+  const list = listWith(store, view);
+  const release = store.hold('b-1251.txt');
+  const files = ['a', 'b', 'c', 'd'].map((name) => dosFile(`${name}.txt`, letter));
+  list.add(files.slice(0, 2));
+  list.add(files.slice(2)); // listed after the first part, in a later turn
+  while (store.created.length < 2) await new Promise((resolve) => setTimeout(resolve));
+  view.changed.clear();
+  const stopped = list.cancel();
+  release();
+  await stopped;
+  await list.whenSettled();
+  assert.deepEqual(store.created, ['a-1251.txt', 'b-1251.txt'], 'no file after the one converting started');
+  assert.equal(store.open, 0, 'the one converting abandoned');
+  assert.deepEqual(list.results.map((result) => result.name), ['a-1251.txt']);
+  assert.equal(list.rows[1].state, 'failed');
+  assert.deepEqual(view.announced, [], 'the cleared rows say nothing');
+  assert.equal(view.changed.size, 0, 'and are not drawn');
+  assert.equal(view.settledTimes, 0);
+});
