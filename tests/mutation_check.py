@@ -9,11 +9,19 @@ fails. A fault that fails to compile for any other reason is broken, and so is t
 Faults that no test can tell from the right code are marked, with the reason, and only their
 text is checked.
 
-Usage: tests/mutation_check.py [--only SUBSTRING] [--preset PRESET]... [--jobs N]
+A fault's verdict is kept in tests/mutation_results.json under the digest of all it depends on:
+its own text, this checker's code, and the content of every file its preset's build and tests
+may read. A fault whose digest is there was caught by exactly the code and tests there are now,
+and is not run again; the file is written anew after each run, for the commit that changes what
+the faults run against. --fresh runs every fault.
+
+Usage: tests/mutation_check.py [--only SUBSTRING] [--preset PRESET]... [--jobs N] [--fresh]
 Needs the tools of the test, windows, aarch64 and page presets. Exits 1 if any fault is uncaught or
 broken, or if the suite fails without a fault.
 """
 import argparse
+import hashlib
+import json
 import os
 import re
 import shutil
@@ -398,6 +406,10 @@ FAULTS = [
     Fault("no bound on results in memory", "page/store_memory.js",
           "    return memoryBound - this.inMemory;", "    return Infinity - this.inMemory;", preset="page",
           long_test="page.large_in_chromium"),
+    Fault("every slice written kept by the page as well", "page/store_private.js",
+          "    return this.writer.ask({ command: 'write', name: this.name, bytes }, [bytes.buffer]);",
+          "    (this.held ??= []).push(bytes.slice());\n    return this.writer.ask({ command: 'write', name: this.name, bytes }, [bytes.buffer]);",
+          preset="page", long_test="page.large_in_chromium"),
     Fault("a second tab removes the first tab's scratch folder", "page/store_private.js",
           "{ ifAvailable: true }", "{ steal: true }", preset="page", test="page.faults_in_chromium", scenario="second tab"),
     Fault("a cancelled result left in the chosen folder", "page/kept_results.js",
@@ -567,6 +579,51 @@ TEST_TIMEOUTS = {"default": 30, "aarch64": 120, "windows": 120, "page": 300}
 TEST_EXCLUDES = {"page": "firefox"}
 
 
+RESULTS = REPOSITORY / "tests" / "mutation_results.json"
+# What no build or test of a preset reads. Everything else in the work tree counts, so that a file
+# left off by mistake can only cost a rerun.
+NOT_READ_BY_ANY = ("docs/", ".ci/", "tests/mutation_results.json", "tests/mutation_check.py")
+# The page is built for WebAssembly from translation/ and page/ alone, and tested by its own tests.
+NOT_READ_BY_PAGE = ("conversion/", "man/", "release/", "tests/fuzz/", "README.md", "README.ru.md",
+                    "tests/CMakeLists.txt", "tests/cli_test.py", "tests/windows_", "tests/recipes_test.py",
+                    "tests/cpu_models_test.py", "tests/coverage_check.py", "tests/translation_test.cpp",
+                    "tests/conversion_test.cpp", "tests/kernel_test.cpp", "tests/static_constructor_consumer.cpp")
+# The program's builds include no page, and run no test of it.
+NOT_READ_BY_PROGRAM = ("page/", "tests/page_", "tests/code_page_charts.mjs", "bench/page_bench.mjs", "package.json",
+                       "package-lock.json")
+
+
+def work_tree_files():
+    """The files the scratch copy is made of, as paths relative to the work tree."""
+    listed = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                            cwd=REPOSITORY, check=True, capture_output=True).stdout.split(b"\0")
+    return sorted(name for name in map(os.fsdecode, filter(None, listed)) if (REPOSITORY / name).is_file())
+
+
+class Digests:
+    """The digest of all a fault depends on, from the content of the files it may read."""
+
+    def __init__(self):
+        self.files = {name: hashlib.sha256((REPOSITORY / name).read_bytes()).hexdigest() for name in work_tree_files()}
+        checker = Path(__file__).read_text()
+        # The checker's code, but not its list: a fault added or changed leaves the others' digests.
+        self.checker = hashlib.sha256(re.sub(r"^FAULTS = \[.*?^\]$", "", checker, flags=re.DOTALL | re.MULTILINE)
+                                      .encode()).hexdigest()
+        self.presets = {}
+
+    def preset(self, preset):
+        if preset not in self.presets:
+            not_read = NOT_READ_BY_ANY + (NOT_READ_BY_PAGE if preset == "page" else NOT_READ_BY_PROGRAM)
+            read = [f"{name} {digest}" for name, digest in self.files.items() if not name.startswith(not_read)]
+            self.presets[preset] = hashlib.sha256("\n".join(read).encode()).hexdigest()
+        return self.presets[preset]
+
+    def of(self, fault):
+        own = json.dumps([fault.what, fault.path, fault.find, fault.replace, fault.preset, fault.long_test, fault.test,
+                          fault.scenario])
+        return hashlib.sha256(f"{own}\n{self.checker}\n{self.preset(fault.preset)}".encode()).hexdigest()
+
+
 def run(command, cwd, **options):
     return subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, text=True, **options)
 
@@ -583,14 +640,10 @@ class Scratch:
     def __init__(self, folder, jobs):
         self.folder = folder
         self.jobs = jobs
-        listed = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-                                cwd=REPOSITORY, check=True, capture_output=True).stdout.split(b"\0")
-        for name in filter(None, listed):
-            source = REPOSITORY / os.fsdecode(name)
-            if source.is_file():
-                target = folder / os.fsdecode(name)
-                target.parent.mkdir(parents=True, exist_ok=True)
-                shutil.copy2(source, target)
+        for name in work_tree_files():
+            target = folder / name
+            target.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(REPOSITORY / name, target)
         # The tools npm installs (zig, playwright-core) are used where they are.
         if (REPOSITORY / "node_modules").is_dir():
             (folder / "node_modules").symlink_to(REPOSITORY / "node_modules")
@@ -627,6 +680,7 @@ def main():
                         help="only the faults under this preset (may be repeated)")
     # The cores this process may run on, which a CPU affinity (taskset) can make fewer than the machine's.
     parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
+    parser.add_argument("--fresh", action="store_true", help="run every fault, whatever was kept of it")
     options = parser.parse_args()
     faults = [fault for fault in FAULTS
               if options.only in fault.what and (not options.preset or fault.preset in options.preset)]
@@ -642,11 +696,24 @@ def main():
         return 1
 
     started = time.monotonic()
+    digests = Digests()
+    kept = {} if options.fresh or not RESULTS.exists() else json.loads(RESULTS.read_text())
+    verdicts = {}  # a digest → the verdict of a fault caught
+    to_run = []
+    for fault in faults:
+        if fault.not_caught:
+            continue
+        digest = digests.of(fault)
+        if digest in kept:
+            verdicts[digest] = kept[digest]
+            print(f" kept    {fault.preset:8}  {fault.what}: {kept[digest]}")
+        else:
+            to_run.append(fault)
     with tempfile.TemporaryDirectory(prefix="mutation-check-") as folder:
         # Some cases run the program as another user, who must be able to reach it.
         os.chmod(folder, 0o755)
         scratch = Scratch(Path(folder), options.jobs)
-        for preset in dict.fromkeys(fault.preset for fault in faults if not fault.not_caught):
+        for preset in dict.fromkeys(fault.preset for fault in to_run):
             scratch.configure(preset)
             built = scratch.build(preset)
             tested = scratch.test(preset) if built.returncode == 0 else built
@@ -654,9 +721,7 @@ def main():
                 print(f"mutation_check: the {preset} preset fails without any fault:\n{tested.stdout}{tested.stderr}",
                       file=sys.stderr)
                 return 1
-            for fault in (fault for fault in faults if fault.preset == preset):
-                if fault.not_caught:
-                    continue
+            for fault in (fault for fault in to_run if fault.preset == preset):
                 path = scratch.folder / fault.path
                 original = path.read_text()
                 path.write_text(original.replace(fault.find, fault.replace))
@@ -677,12 +742,20 @@ def main():
                             verdict = "NOT CAUGHT"
                             problems.append(f"{fault.what} ({fault.path}): no test catches it")
                     print(f"{time.monotonic() - fault_started:5.1f} s  {preset:8}  {fault.what}: {verdict}", flush=True)
+                    if verdict.startswith("caught"):
+                        verdicts[digests.of(fault)] = verdict
                 finally:
                     path.write_text(original)
     for fault in faults:
         if fault.not_caught:
             print(f"         {fault.preset:8}  {fault.what}: {fault.not_caught}")
-    print(f"{len(faults)} faults in {time.monotonic() - started:.0f} s")
+    # What is kept: every fault's verdict now, and those of faults not run this time (another
+    # preset's, say) whose digest still holds.
+    current = {digests.of(fault) for fault in FAULTS if not fault.not_caught}
+    kept_now = {digest: verdict for digest, verdict in {**kept, **verdicts}.items() if digest in current}
+    RESULTS.write_text(json.dumps(dict(sorted(kept_now.items())), indent=0, ensure_ascii=False) + "\n")
+    print(f"{len(faults)} faults in {time.monotonic() - started:.0f} s, {len(to_run)} of them run, "
+          f"{len(faults) - len(to_run) - sum(1 for fault in faults if fault.not_caught)} kept from an earlier run")
     if problems:
         print("\n".join(problems), file=sys.stderr)
         return 1

@@ -244,7 +244,8 @@ export function readDownload(got) {
 }
 
 // The memory of every process this one started (the browsers and all of theirs): the sum of
-// their proportional set sizes, sampled every 100 ms until stop() gives the peak in bytes.
+// their proportional set sizes, sampled every 100 ms until stop() gives the peak in bytes;
+// median() gives the middle sample, which a moment's garbage not yet collected does not move.
 export function sampleMemory() {
   const children = new Map();
   const descendants = () => {
@@ -277,14 +278,17 @@ export function sampleMemory() {
       return sum;
     }
   }, 0);
-  let peak = total();
-  const timer = setInterval(() => {
-    peak = Math.max(peak, total());
-  }, 100);
+  const samples = [total()];
+  const timer = setInterval(() => samples.push(total()), 100);
   return {
     stop() {
       clearInterval(timer);
-      return Math.max(peak, total());
+      samples.push(total());
+      return Math.max(...samples);
+    },
+    median() {
+      const sorted = samples.toSorted((a, b) => a - b);
+      return sorted[Math.floor(sorted.length / 2)];
     },
   };
 }

@@ -16,9 +16,15 @@ import { fileUrl, launch, sampleMemory, serve } from './page_harness.mjs';
 
 const [site, browserName, mebibytes = '1024'] = process.argv.slice(2);
 const size = Number(mebibytes) * 2 ** 20;
-// What the browser may hold beyond its own start-up while it converts the file from disk: a few
-// slices, and the translation module.
+// What the browsers may hold beyond their own at rest while the page converts the file from disk
+// and it is downloaded: three slices of 8 MiB (one read, one translated, one written), the
+// translation module, the reader's and the writer's buffers, well below 100 MiB. The bound is on
+// the median of the samples taken meanwhile, not on their peak: the garbage of a slice waits for
+// the collector, which a loaded machine runs late (2 loaded cores saw peaks 212 MiB above rest),
+// while a page that held on to what it read would grow with the file, to half of it by the
+// median.
 const memoryBound = 192 << 20;
+const sleep = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
 const work = mkdtempSync(join(tmpdir(), 'page-large-'));
 const input = join(work, 'large.866');
@@ -76,24 +82,23 @@ for (const [where, url] of [['from 127.0.0.1', () => server.url], ['from a folde
           return false;
         }
       });
-      const baseline = sampleMemory().stop();
+      // At rest: the median of a second's samples, once the page has started its store.
+      const resting = sampleMemory();
+      await sleep(1000);
+      resting.stop();
+      const baseline = resting.median();
       const memory = sampleMemory();
       const started = performance.now();
       await page.setFiles('#files', [input]);
       await page.waitFor(() => document.querySelector('.result.done, .result.failed'), undefined, 600000);
       const seconds = (performance.now() - started) / 1000;
-      const convertingPeak = memory.stop();
-      const downloading = sampleMemory();
       const row = await page.evaluate(() => ({ done: document.querySelector('.result.done') !== null,
                                                status: document.querySelector('.status').textContent }));
-      let peak;
       if (row.done) {
         const got = await page.download('a.download', 0, 600000);
-        peak = Math.max(convertingPeak, downloading.stop());
         assert.equal(await digestOf(got.path), reference, 'the download equals the reference');
         rmSync(got.path, { force: true });
       } else {
-        peak = Math.max(convertingPeak, downloading.stop());
         assert.ok(!onDisk, `failed with a disk route open: ${row.status}`);
         assert.match(row.status, /^Could not start: the result needs [\d.]+ [MG]B, and the browser leaves this page 384 MB\. /,
                      'told before the file starts, with the room there is');
@@ -101,11 +106,12 @@ for (const [where, url] of [['from 127.0.0.1', () => server.url], ['from a folde
         assert.match(row.status, / Choose “Save into a folder”.* Opened from a web server rather than from a folder/,
                      'what may help, here');
       }
-      const growth = peak - baseline;
+      const peak = memory.stop();
+      const held = memory.median() - baseline;
       console.log(`# ${browserName} ${where}, ${onDisk ? 'on disk' : 'in memory'}: ${row.status}; ` +
                   `${seconds.toFixed(1)} s to the result, memory ${(baseline / 2 ** 20).toFixed(0)} MiB at rest, ` +
-                  `peak ${(peak / 2 ** 20).toFixed(0)} MiB (${(convertingPeak / 2 ** 20).toFixed(0)} MiB while converting)`);
-      if (onDisk) assert.ok(growth < memoryBound, `memory grew by ${(growth / 2 ** 20).toFixed(0)} MiB`);
+                  `${(held / 2 ** 20).toFixed(0)} MiB more by the median, peak ${((peak - baseline) / 2 ** 20).toFixed(0)} MiB more`);
+      if (onDisk) assert.ok(held < memoryBound, `memory grew by ${(held / 2 ** 20).toFixed(0)} MiB by the median of the samples`);
       await page.close();
     } finally {
       await browser.close();
