@@ -280,6 +280,7 @@ export function sampleMemory() {
   }, 0);
   const samples = [total()];
   const timer = setInterval(() => samples.push(total()), 100);
+  timer.unref(); // a test that fails before stop() must not be kept waiting for it
   return {
     stop() {
       clearInterval(timer);
