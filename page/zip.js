@@ -72,7 +72,9 @@ function extendedTimestamp(when) {
   extra.setUint16(0, 0x5455, true);
   extra.setUint16(2, 5, true);
   extra.setUint8(4, 1); // the modification time only
-  extra.setUint32(5, Math.floor(when.getTime() / 1000), true);
+  // Unsigned seconds end at 2106-02-07 06:28:15 UTC: a later time is held at that, not wrapped
+  // round to 1970.
+  extra.setUint32(5, Math.min(Math.floor(when.getTime() / 1000), 0xffffffff), true);
   return new Uint8Array(extra.buffer);
 }
 

@@ -171,6 +171,13 @@ test('Russian: the terms Russians use, and none of the calques', () => {
   const files = [1, 2, 5, 11, 12, 21, 22, 25, 101, 111, 112, 1000].map((count) => russianWords.summaryStart(count));
   assert.deepEqual(files, ['1 файл —', '2 файла —', '5 файлов —', '11 файлов —', '12 файлов —', '21 файл —', '22 файла —',
                            '25 файлов —', '101 файл —', '111 файлов —', '112 файлов —', '1000 файлов —']);
+  // The teens take the form of five in every hundred, whatever their last digit.
+  for (const count of [11, 12, 13, 14, 111, 112, 113, 114, 1011, 1012, 1013, 1014]) {
+    assert.equal(russianWords.summaryStart(count), `${count} файлов —`);
+    assert.equal(russianWords.sizes.bytes(count), `${count} байт`);
+  }
+  for (const [count, form] of [[3, 'файла'], [4, 'файла'], [23, 'файла'], [104, 'файла'], [1021, 'файл'], [1022, 'файла']])
+    assert.equal(russianWords.summaryStart(count), `${count} ${form} —`);
   const calques = [/перев[оеёа]д/i, /перевож/i, /байт в байт/i, /встают на свои места/i, /сохраняет свои папки/i,
                    /txt даёт/i, /не переведён/i];
   for (const calque of calques) {

@@ -50,6 +50,34 @@ test('the checksum taken in steps is the whole one, and a zip takes a given chec
   assert.ok(reads <= 1, `the member was read ${reads} times`);
 });
 
+test('dates past either field\'s range are held at its edge, in the checksum\'s zip', async () => {
+  // The DOS fields end with 2107-12-31, local time; the 0x5455 field's seconds at 2106-02-07
+  // 06:28:15 UTC; both begin with 1980 here.
+  const edge = 0xffffffff;
+  const cases = [ // modified, DOS date as [year, month, day], 0x5455 seconds
+    [Date.UTC(2106, 1, 7, 6, 28, 15), null, edge], // null: the local date, within the DOS range
+    [Date.UTC(2106, 1, 7, 6, 28, 16), null, edge],
+    [Date.UTC(2106, 1, 7, 6, 28, 14), null, edge - 1],
+    [new Date(2107, 11, 31, 12).getTime(), [2107, 12, 31], edge],
+    [new Date(2300, 0, 1).getTime(), [2107, 12, 31], edge],
+    [new Date(1970, 0, 2).getTime(), [1980, 1, 1], new Date(1980, 0, 1).getTime() / 1000],
+  ];
+  for (const [modified, dosDate, seconds] of cases) {
+    const local = new Date(modified);
+    const [year, month, day] = dosDate ?? [local.getFullYear(), local.getMonth() + 1, local.getDate()];
+    const parts = [];
+    const sink = { write: async (part) => { parts.push(part instanceof Uint8Array ? part.slice() : new Uint8Array(await part.arrayBuffer())); } };
+    await writeZip([{ name: 'a.txt', file: new Blob(['a']), modified }], sink);
+    const zip = Buffer.concat(parts);
+    const date = zip.readUInt16LE(12);
+    const at = `${new Date(modified).toISOString()}`;
+    assert.deepEqual([(date >> 9) + 1980, (date >> 5) & 15, date & 31], [year, month, day], `the DOS date of ${at}`);
+    const extra = 30 + zip.readUInt16LE(26);
+    assert.equal(zip.readUInt16LE(extra), 0x5455);
+    assert.equal(zip.readUInt32LE(extra + 5), seconds, `the 0x5455 time of ${at}`);
+  }
+});
+
 // A file of 4 GiB and more as the zip writer reads a Blob: zeros between a head and a tail,
 // made as they are read, so that neither memory nor the disk holds it. (Node's own openAsBlob
 // gives a size modulo 4 GiB.) Its stream is not a byte stream, as Blobs' are in the browsers.
