@@ -364,7 +364,7 @@ FAULTS = [
           preset="page", test="page.files_in_chromium", scenario="150 files"),
     Fault("files chosen before a Clear still put in the list after it", "page/conversion_list.js",
           "        if (this.cleared) return;\n", "",
-          preset="page", test="page.files_in_chromium", scenario="150 files"),
+          preset="page", test="page.list"),
     Fault("a failed read told as a failure to keep the result", "page/failures.js",
           "  if (step === 'read') return", "  if (step === 'reading') return", preset="page", test="page.files_in_chromium", scenario="converts, previews"),
     Fault("Clear not heard by the file converting", "page/conversion_list.js",

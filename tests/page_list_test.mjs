@@ -162,3 +162,19 @@ test('Clear mid-way: the file converting stops, those waiting never start, and n
   assert.equal(view.changed.size, 0, 'and are not drawn');
   assert.equal(view.settledTimes, 0);
 });
+
+test('Clear while files are still being listed: the rest are never listed', async () => {
+  const store = new WatchedStore();
+  const list = listWith(store, watchedView());
+  const release = store.hold('file-0-1251.txt');
+  // Listed a hundred at a time, a turn of the event loop apart.
+  list.add(Array.from({ length: 250 }, (_, index) => dosFile(`file-${index}.txt`, letter)));
+  while (store.created.length < 1) await new Promise((resolve) => setTimeout(resolve));
+  assert.equal(list.rows.length, 100, 'the first hundred listed');
+  const stopped = list.cancel();
+  release();
+  await stopped;
+  await list.whenSettled();
+  assert.equal(list.rows.length, 100, 'none listed after the Clear');
+  assert.deepEqual(store.created, ['file-0-1251.txt']);
+});
