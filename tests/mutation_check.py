@@ -375,6 +375,17 @@ FAULTS = [
     Fault("files converted side by side", "page/conversion_list.js",
           "this.queue = this.queue.then(() => this.convert(", "this.queue = Promise.resolve().then(() => this.convert(",
           preset="page", test="page.list"),
+    Fault("the files converting go on unseen after Clear", "page/conversion_list.js",
+          "const signal = AbortSignal.any([this.clearing.signal, row.signal]);", "const signal = AbortSignal.any([row.signal]);",
+          preset="page", test="page.files_in_chromium", scenario="Clear while files convert"),
+    Fault("the zip offered before a file was added offered again after it", "page/download_all.js",
+          "if (this.zip?.list === list && this.zip.count === list.results.length) return;", "if (this.zip?.list === list) return;",
+          preset="page", test="page.files_in_chromium", scenario="Clear while files convert"),
+    Fault("Clear not said", "page/main.js", "  if (unfinished) view.announce((words) => words.cancelled);\n", "",
+          preset="page", test="page.files_in_chromium", scenario="Clear while files convert"),
+    Fault("a summary count leads to the last of its rows", "page/list_view.js",
+          "this.list.rows.find((row) => row.count === kind)", "this.list.rows.findLast((row) => row.count === kind)",
+          preset="page", test="page.files_in_chromium", scenario="Clear while files convert"),
     Fault("a file gone since it was chosen told as unreadable", "page/convert_file.js",
           "    if (probed?.name === 'NotFoundError') return probed;\n", "", preset="page", test="page.faults_in_chromium", scenario="before its turn"),
     Fault("a file met by an error of the page's own left converting, and the files after it waiting", "page/conversion_list.js",
@@ -632,6 +643,19 @@ class Digests:
         return hashlib.sha256(f"{own}\n{self.checker}\n{self.preset(fault.preset)}".encode()).hexdigest()
 
 
+def listed_scenarios(test):
+    """The names of the scenarios that the browser's CTest test runs, or None for another test."""
+    found = re.fullmatch(r"page\.(files|folders|faults)_in_(chromium|firefox)", test)
+    if not found:
+        return None
+    part, browser = found.groups()
+    file, arguments = (("page_faults_test.mjs", ["site", "examples", browser]) if part == "faults"
+                       else ("page_test.mjs", ["site", str(REPOSITORY / "examples"), "screenshots", browser]))
+    output = subprocess.run(["node", str(REPOSITORY / "tests" / file), *arguments], check=True, capture_output=True,
+                            text=True, env={**os.environ, "PAGE_TEST_LIST": "1"}).stdout
+    return [scenario["name"] for scenario in json.loads(output) if part == "faults" or scenario["part"] == part]
+
+
 def run(command, cwd, **options):
     return subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, text=True, **options)
 
@@ -703,6 +727,22 @@ def main():
         print("\n".join(problems), file=sys.stderr)
         return 1
 
+    # Each test a fault names is one of its preset's, and each scenario runs in that test.
+    scenarios = {}
+    for fault in faults:
+        if not fault.scenario:
+            continue
+        if fault.test not in scenarios:
+            scenarios[fault.test] = listed_scenarios(fault.test)
+        names = scenarios[fault.test]
+        if names is None:
+            problems.append(f"{fault.what}: scenarios are given for {fault.test}, which has none")
+        elif not any(re.search(fault.scenario, name) for name in names):
+            problems.append(f"{fault.what}: no scenario of {fault.test} matches '{fault.scenario}'")
+    if problems:
+        print("\n".join(problems), file=sys.stderr)
+        return 1
+
     started = time.monotonic()
     digests = Digests()
     kept = {} if options.fresh or not RESULTS.exists() else json.loads(RESULTS.read_text())
@@ -721,6 +761,17 @@ def main():
         # Some cases run the program as another user, who must be able to reach it.
         os.chmod(folder, 0o755)
         scratch = Scratch(Path(folder), options.jobs)
+        named = [fault for fault in faults if fault.test or fault.long_test]
+        for preset in dict.fromkeys(fault.preset for fault in named):
+            scratch.configure(preset)
+            tests = set(re.findall(r"^\s*Test\s+#\d+: (\S+)$", run(["ctest", "--test-dir", BUILD_FOLDERS[preset], "-N"],
+                                                                    scratch.folder).stdout, re.MULTILINE))
+            for fault in (fault for fault in named if fault.preset == preset):
+                if (fault.test or fault.long_test) not in tests:
+                    problems.append(f"{fault.what}: the {preset} preset has no test {fault.test or fault.long_test}")
+        if problems:
+            print("\n".join(problems), file=sys.stderr)
+            return 1
         for preset in dict.fromkeys(fault.preset for fault in to_run):
             scratch.configure(preset)
             built = scratch.build(preset)

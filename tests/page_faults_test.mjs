@@ -6,16 +6,14 @@ import assert from 'node:assert/strict';
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test as nodeTest } from 'node:test';
+import { after, before } from 'node:test';
 
 import { chartTable } from './code_page_charts.mjs';
 import { pageFixtures } from './page_fixtures.mjs';
-import { holdReading, launch, readDownload, serve } from './page_harness.mjs';
+import { endListing, holdReading, launch, readDownload, scenario, serve } from './page_harness.mjs';
 import { compareTranscript, recordAnnouncements, transcriptOf } from './page_transcript.mjs';
 
-// The mutation check runs, for a fault, only the scenarios whose names PAGE_TEST_ONLY matches.
-const only = process.env.PAGE_TEST_ONLY ? new RegExp(process.env.PAGE_TEST_ONLY) : null;
-const test = (name, ...rest) => (only && !only.test(name) ? nodeTest.skip(name, () => {}) : nodeTest(name, ...rest));
+const test = scenario;
 
 const [site, examples, browserName = 'chromium'] = process.argv.slice(2);
 const chromium = browserName === 'chromium';
@@ -288,10 +286,12 @@ for (const scenario of scenarios) {
       assertConverted(files);
       let transcript = await transcriptOf(page, { files, scratch: await scratchSizes(page) });
       if (scenario.secondTab) transcript += `second tab:\n${await transcriptOf(scenario.secondTab)}`;
-      compareTranscript(`${scenario.name.replaceAll(' ', '-')}.${browserName}`, transcript);
+      compareTranscript(scenario.name.replaceAll(' ', '-'), browserName, transcript);
       assert.deepEqual(page.watched.errors, [], 'no script error');
     } finally {
       await browser.close();
     }
   });
 }
+
+endListing(() => rmSync(work, { recursive: true, force: true }));

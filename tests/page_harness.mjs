@@ -9,9 +9,39 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { test as nodeTest } from 'node:test';
 
 import { chromium } from 'playwright-core';
 import puppeteer from 'puppeteer-core';
+
+// The parts a browser's scenarios are run in, each by a CTest test of its own (page/CMakeLists.txt
+// passes the same list to the registration check). A scenario is in 'files' unless it says
+// otherwise, so that none can be left out of both.
+export const scenarioParts = ['files', 'folders'];
+const only = process.env.PAGE_TEST_ONLY ? new RegExp(process.env.PAGE_TEST_ONLY) : null;
+const listing = process.env.PAGE_TEST_LIST === '1';
+const listed = [];
+
+// A scenario of the page's tests: test(name, [{part}], fn). PAGE_PART runs those of one part;
+// PAGE_TEST_ONLY, the mutation check's, those whose names it matches; PAGE_TEST_LIST=1 runs none
+// and lists them all (endListing).
+export function scenario(name, ...rest) {
+  const fn = rest.at(-1);
+  const { part = 'files', ...options } = rest.length > 1 ? rest[0] : {};
+  if (!scenarioParts.includes(part)) throw new Error(`${name}: no CTest test runs the part ${part}`);
+  if (listing) return void listed.push({ name, part });
+  const chosen = process.env.PAGE_PART;
+  if ((only && !only.test(name)) || (chosen && chosen !== part)) return nodeTest.skip(name, () => {});
+  return nodeTest(name, options, fn);
+}
+
+// In listing mode, prints the scenarios as JSON, cleans up and ends before any browser starts.
+export function endListing(cleanUp = () => {}) {
+  if (!listing) return;
+  console.log(JSON.stringify(listed));
+  cleanUp();
+  process.exit(0);
+}
 
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
 const asRoot = process.getuid?.() === 0;

@@ -9,16 +9,16 @@ import { createHash } from 'node:crypto';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, unlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
-import { after, before, test as nodeTest } from 'node:test';
+import { after, before } from 'node:test';
 
 import { chartTable } from './code_page_charts.mjs';
 import { encode, pageFixtures } from './page_fixtures.mjs';
-import { fileUrl, holdReading, launch, readDownload, serve } from './page_harness.mjs';
+import { endListing, fileUrl, holdReading, launch, readDownload, scenario, serve } from './page_harness.mjs';
 import { compareTranscript, recordAnnouncements, transcriptOf } from './page_transcript.mjs';
 
-// The mutation check runs, for a fault, only the scenarios whose names PAGE_TEST_ONLY matches.
-const only = process.env.PAGE_TEST_ONLY ? new RegExp(process.env.PAGE_TEST_ONLY) : null;
-const test = (name, ...rest) => (only && !only.test(name) ? nodeTest.skip(name, () => {}) : nodeTest(name, ...rest));
+const test = scenario;
+// The scenarios with what only Chromium can do, and the long ones, run beside the rest.
+const folders = { part: 'folders' };
 
 const [site, examples, screenshots, browserName = 'chromium'] = process.argv.slice(2);
 const chromium = browserName === 'chromium';
@@ -92,7 +92,7 @@ async function visit(browser, url) {
 // Both origins show the same, so that one transcript serves both.
 async function compareWithTranscript(page, test, got) {
   const name = test.name.replace(/^\S+ from (127\.0\.0\.1|a folder): /, '').replace(/[^\p{L}\p{N}]+/gu, '-').replace(/^-|-$/g, '');
-  compareTranscript(`${name}.${browserName}`, await transcriptOf(page, got));
+  compareTranscript(name, browserName, await transcriptOf(page, got));
 }
 
 async function downloadAll(page) {
@@ -400,7 +400,7 @@ for (const [where, url] of origins) {
 
   if (!chromium) continue;
 
-  test(`${browserName} ${where}: a folder tree through the folder input`, async (t) => {
+  test(`${browserName} ${where}: a folder tree through the folder input`, folders, async (t) => {
     const tree = join(work, `tree-${where.length}`, 'АРХИВ');
     mkdirSync(join(tree, 'sub', 'CON'), { recursive: true });
     writeFileSync(join(tree, 'ОТЧЁТ.866'), fixtures['report.866']);
@@ -444,7 +444,7 @@ for (const [where, url] of origins) {
     await page.close();
   });
 
-  test(`${browserName} ${where}: a folder tree dropped on the page`, async (t) => {
+  test(`${browserName} ${where}: a folder tree dropped on the page`, folders, async (t) => {
     const tree = join(work, `dropped-${where.length}`, 'ПАПКА');
     mkdirSync(join(tree, 'внутри'), { recursive: true });
     writeFileSync(join(tree, 'a.866'), Buffer.from([0x8f]));
@@ -466,7 +466,7 @@ for (const [where, url] of origins) {
     await page.close();
   });
 
-  test(`${browserName} ${where}: a phone's width, a long name`, async () => {
+  test(`${browserName} ${where}: a phone's width, a long name`, folders, async () => {
     const long = join(work, `${'ОЧЕНЬ_ДЛИННОЕ_ИМЯ_'.repeat(7)}.866`);
     writeFileSync(long, fixtures['report.866']);
     const page = await browser.open(url());
@@ -480,7 +480,7 @@ for (const [where, url] of origins) {
 }
 
 if (chromium) {
-  test('chromium from 127.0.0.1: files whose streams are not byte streams are read all the same', async () => {
+  test('chromium from 127.0.0.1: files whose streams are not byte streams are read all the same', folders, async () => {
     const page = await browser.open(server.url);
     // As a browser would give them that has no byte streams for files.
     await page.page.addInitScript(() => {
@@ -501,7 +501,7 @@ if (chromium) {
     await page.close();
   });
 
-  test('chromium from 127.0.0.1, in Tokyo: the zip opens in every reader with the right names and the files\' dates', async () => {
+  test('chromium from 127.0.0.1, in Tokyo: the zip opens in every reader with the right names and the files\' dates', folders, async () => {
     const tree = join(work, 'readers', 'ДОКУМЕНТЫ');
     mkdirSync(join(tree, 'Отчёты 1994'), { recursive: true });
     const letter = join(tree, 'ПИСЬМО.866');
@@ -559,7 +559,7 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
     }
   });
 
-  test('chromium from 127.0.0.1: "Save into a folder", with the picker answered by a private folder', async (t) => {
+  test('chromium from 127.0.0.1: "Save into a folder", with the picker answered by a private folder', folders, async (t) => {
     const page = await browser.open(server.url);
     await page.page.addInitScript(() => {
       window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('picked', { create: true });
@@ -607,7 +607,7 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
     await page.close();
   });
 
-  test('chromium from 127.0.0.1: "Save into a folder" into the inputs\' folder, which holds earlier results: nothing written over', async (t) => {
+  test('chromium from 127.0.0.1: "Save into a folder" into the inputs\' folder, which holds earlier results: nothing written over', folders, async (t) => {
     const page = await browser.open(server.url);
     await page.page.addInitScript(() => {
       window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('inputs', { create: true });
@@ -658,7 +658,7 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
 // them): every one arrives, each single download's name is unique with its folder in it, and
 // the zip holds them all. Once per browser, and not for the mutation check.
 test(`${browserName}: ten thousand files in a hundred folders all arrive, named apart, all in the zip`,
-     { skip: process.env.PAGE_TEST_ONE_ORIGIN !== undefined }, async () => {
+     { ...folders, skip: process.env.PAGE_TEST_ONE_ORIGIN !== undefined }, async () => {
   const tree = join(work, 'thousands', 'АРХИВ');
   const paths = [];
   for (let index = 0; index < 10000; ++index) {
@@ -714,6 +714,82 @@ test(`${browserName}: the summary of 150 files at once is announced once, when a
   await page.close();
 });
 
+// Every member's name as the zip lists it, a name held twice listed twice; the files, not the
+// folders.
+function zipMembers(path) {
+  const script = `import json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    print(json.dumps([i.filename for i in z.infolist() if not i.is_dir()]))`;
+  const result = spawnSync('python3', ['-c', script, path], { encoding: 'utf8' });
+  assert.equal(result.status, 0, result.stderr);
+  return JSON.parse(result.stdout).sort();
+}
+
+test(`${browserName}: Clear while files convert stops them at once and says so once; the next files are the only ones counted, led to and zipped, and a zip made again holds a file added since`, async () => {
+  const folder = join(work, 'cleared');
+  mkdirSync(folder);
+  const large = ['1', '2', '3', '4'].map((number) => join(folder, `big-${number}.866`));
+  for (const path of large) writeFileSync(path, fixtures['big.866']);
+  const next = ['report.866', 'empty.txt', 'empty-2.txt'].map((name) => join(folder, name));
+  writeFileSync(next[0], fixtures['report.866']);
+  writeFileSync(next[1], '');
+  writeFileSync(next[2], '');
+  const page = await visit(browser, server.url);
+  // Every byte read from a file's stream, counted.
+  await page.evaluate(() => {
+    window.bytesRead = 0;
+    for (const reader of [ReadableStreamBYOBReader.prototype, ReadableStreamDefaultReader.prototype]) {
+      const read = reader.read;
+      reader.read = async function (...arguments_) {
+        const result = await read.apply(this, arguments_);
+        window.bytesRead += result.value?.byteLength ?? 0;
+        return result;
+      };
+    }
+  });
+  await page.setFiles('#files', large);
+  await page.waitFor(() => document.querySelector('.result[data-state="converting"]'));
+  const readBeforeClear = await page.evaluate(() => {
+    document.getElementById('clear').click();
+    return window.bytesRead;
+  });
+  await page.setFiles('#files', next);
+  await rowCount(page, 3);
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300))); // past the last drawing
+  const seen = await page.evaluate(() => ({
+    read: window.bytesRead,
+    rows: [...document.querySelectorAll('.result .file-name')].map((name) => name.textContent),
+    summary: document.getElementById('summary').textContent,
+    announced: window.announced.filter(Boolean),
+  }));
+  // A cleared file that went on converting would read its 24 MiB to the end; the one converting
+  // stops within the slice it was reading, and the report is 1.45 KB.
+  assert.ok(seen.read - readBeforeClear < (8 << 20) + 4096, `${seen.read - readBeforeClear} bytes read after the Clear`);
+  assert.deepEqual(seen.rows.toSorted(), ['empty-2.txt', 'empty.txt', 'report.866'], 'no cleared row comes back');
+  assert.deepEqual(seen.announced, ['Cancelled.', `${seen.summary}.`], 'the Clear said once, then the new list\'s summary');
+  // The count of two rows leads to the first of them.
+  const converted = await page.evaluate(() => [...document.querySelectorAll('.result.done')]
+    .filter((row) => !row.querySelector('.mark')).map((row) => row.querySelector('.file-name').textContent));
+  assert.equal(converted.length, 2, seen.summary);
+  const focused = await page.evaluate(() => {
+    document.querySelector('#summary button[data-count="converted"]').click();
+    return document.activeElement.querySelector('.file-name')?.textContent;
+  });
+  assert.equal(focused, converted[0]);
+  const first = zipMembers(await downloadAll(page));
+  assert.deepEqual(first, ['empty-1251.txt', 'empty-2-1251.txt', 'report.1251']);
+  assert.equal(await page.evaluate(() => document.getElementById('zip-contents').hidden), true, 'nothing left out');
+  // One more file, then "Download all" again: a new zip, with it.
+  writeFileSync(join(folder, 'later.866'), fixtures['report.866']);
+  await page.setFiles('#files', [join(folder, 'later.866')]);
+  await rowCount(page, 4);
+  const second = zipMembers(await downloadAll(page));
+  assert.deepEqual(second, ['empty-1251.txt', 'empty-2-1251.txt', 'later.1251', 'report.1251']);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.result').length), 4, 'the page and its list still there');
+  assert.deepEqual(page.watched.errors, [], 'no script error');
+  await page.close();
+});
+
 // axe-core's own rules of accessibility, over the page with converted files, a warning, a
 // failure and an opened preview, in both languages.
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -744,7 +820,7 @@ test(`${browserName}: no accessibility violation that axe-core finds, in English
 });
 
 test(`${browserName}: screenshots of the page with the sample converted, at 360 and 1280 pixels, in English and in Russian`,
-     { skip: process.env.PAGE_TEST_ONE_ORIGIN !== undefined }, async () => {
+     { ...folders, skip: process.env.PAGE_TEST_ONE_ORIGIN !== undefined }, async () => {
   for (const language of ['en-US', 'ru-RU']) {
     const browsing = await launch(browserName, language);
     try {
@@ -767,3 +843,5 @@ test(`${browserName}: screenshots of the page with the sample converted, at 360 
     }
   }
 });
+
+endListing(() => rmSync(work, { recursive: true, force: true }));

@@ -100,13 +100,24 @@ export async function transcriptOf(page, { files = {}, zip = null, scratch = nul
   return `${lines.join('\n')}\n`;
 }
 
-export function compareTranscript(name, transcript) {
-  const path = join(transcripts, `${name}.txt`);
+// What both browsers show is one file, name.txt. Where a browser shows something else, its own
+// file, name.BROWSER.txt, holds what it shows, after a first line that says why ("# ...").
+export function compareTranscript(name, browser, transcript) {
+  const shared = join(transcripts, `${name}.txt`);
+  const own = join(transcripts, `${name}.${browser}.txt`);
   if (process.env.PAGE_TRANSCRIPTS === 'write') {
     mkdirSync(transcripts, { recursive: true });
-    writeFileSync(path, transcript);
+    if (existsSync(own)) writeFileSync(own, `${readFileSync(own, 'utf8').split('\n')[0]}\n${transcript}`);
+    else if (existsSync(shared) && readFileSync(shared, 'utf8') !== transcript) writeFileSync(own, `# why ${browser} differs: ?\n${transcript}`);
+    else writeFileSync(shared, transcript);
     return;
   }
-  assert.ok(existsSync(path), `no transcript ${path}: write it with PAGE_TRANSCRIPTS=write, and review it`);
-  assert.equal(transcript, readFileSync(path, 'utf8'), `what the user sees differs from ${path}`);
+  if (existsSync(own)) {
+    const [why, ...rest] = readFileSync(own, 'utf8').split('\n');
+    assert.match(why, /^# \S/, `${own} does not begin by saying why ${browser} differs`);
+    assert.equal(transcript, rest.join('\n'), `what the user sees differs from ${own}`);
+    return;
+  }
+  assert.ok(existsSync(shared), `no transcript ${shared}: write it with PAGE_TRANSCRIPTS=write, and review it`);
+  assert.equal(transcript, readFileSync(shared, 'utf8'), `what the user sees differs from ${shared}`);
 }

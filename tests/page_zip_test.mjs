@@ -11,11 +11,21 @@ import { closeSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statS
 import { open } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, test } from 'node:test';
+import { after, test as nodeTest } from 'node:test';
 import { crc32 } from 'node:zlib';
 
 import { forEachPiece } from '../page/reading.js';
 import { crc32Finish, crc32Of, crc32Start, crc32Update, writeZip } from '../page/zip.js';
+
+// PAGE_ZIP_PART=quick runs all but the long tests, =long only those, which say so: a test
+// that says nothing is quick, so that none is left out of both.
+const part = process.env.PAGE_ZIP_PART;
+const long = { long: true };
+function test(name, ...rest) {
+  const { long: isLong = false, ...options } = rest.length > 1 ? rest[0] : {};
+  const skip = part !== undefined && part !== (isLong ? 'long' : 'quick');
+  return nodeTest(name, { ...options, skip }, rest.at(-1));
+}
 
 const work = mkdtempSync(join(tmpdir(), 'page-zip64-'));
 after(() => rmSync(work, { recursive: true, force: true }));
@@ -188,7 +198,7 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
                `${everything.map(([name, size]) => `${name} ${size}\n`).join('')}${lastBytes}`, 'zipfile');
 }
 
-test('a zip of over 4 GiB opens in every reader, with its names, sizes and bytes', async () => {
+test('a zip of over 4 GiB opens in every reader, with its names, sizes and bytes', long, async () => {
   const zip = join(work, 'large-1251.zip');
   await writeZipFile(zip, [
     { name: largeName, file: new LargeFile(largeSize, head, tail) },
@@ -215,7 +225,7 @@ test('a zip of over 4 GiB opens in every reader, with its names, sizes and bytes
   rmSync(zip);
 });
 
-test('a zip of more members than the old end record counts opens in every reader', async () => {
+test('a zip of more members than the old end record counts opens in every reader', long, async () => {
   // A folder tree of 65,536 letters: the count takes the Zip64 end records.
   const entries = [];
   for (let index = 0; index < 65536; ++index)
