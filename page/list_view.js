@@ -14,7 +14,7 @@ const summaryCounts = ['converted', 'marked', 'failed', 'waiting'];
 
 export function summaryText(words, counts) {
   const parts = summaryCounts.filter((kind) => counts[kind] > 0).map((kind) => words.summaryParts[kind](counts[kind]));
-  return `${words.summaryStart(counts.total)} ${parts.join(', ')}.`;
+  return `${words.summaryStart(counts.total)} ${parts.join(words.listSeparator)}${words.sentenceEnd}`;
 }
 
 export class ListView {
@@ -99,7 +99,7 @@ export class ListView {
     const parts = [document.createTextNode(`${words.summaryStart(counts.total)} `)];
     for (const kind of summaryCounts) {
       if (counts[kind] === 0) continue;
-      if (parts.length > 1) parts.push(document.createTextNode(', '));
+      if (parts.length > 1) parts.push(document.createTextNode(words.listSeparator));
       const jump = document.createElement('button');
       jump.type = 'button';
       jump.className = 'summary-count';

@@ -56,6 +56,10 @@ export const englishWords = {
     'from a folder. If it fails, choose “Save into a folder” or open the page from a web server.',
   clear: 'Clear the list',
   summaryStart: (total) => `${total === 1 ? '1 file' : `${total} files`}:`,
+  // Between the summary's counts.
+  listSeparator: ', ',
+  // After the summary when it is announced, as a sentence.
+  sentenceEnd: '.',
   summaryParts: {
     converted: (count) => `${count} converted`,
     marked: (count) => `${count} with a warning or notice`,

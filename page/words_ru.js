@@ -65,6 +65,10 @@ export const russianWords = {
     'папки. Если места не хватит, выберите «Сохранять в папку…» или откройте страницу с веб-сервера.',
   clear: 'Очистить список',
   summaryStart: (total) => `${total} ${plural(total, 'файл', 'файла', 'файлов')} —`,
+  // Between the summary's counts.
+  listSeparator: ', ',
+  // After the summary when it is announced, as a sentence.
+  sentenceEnd: '.',
   summaryParts: {
     converted: (count) => `готово: ${count}`,
     marked: (count) => `с предупреждением или примечанием: ${count}`,
