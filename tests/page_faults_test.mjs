@@ -10,7 +10,8 @@ import { after, before } from 'node:test';
 
 import { chartTable } from './code_page_charts.mjs';
 import { pageFixtures } from './page_fixtures.mjs';
-import { endListing, holdReading, launch, readDownload, scenario, serve } from './page_harness.mjs';
+import { endListing, holdReading, launch, privateFolderFiles, readDownload, saveIntoPrivateFolder, scenario, scratchSizes,
+         serve } from './page_harness.mjs';
 import { compareTranscript, recordAnnouncements, transcriptOf } from './page_transcript.mjs';
 
 const test = scenario;
@@ -51,37 +52,8 @@ function filesFor(scenario, names) {
   });
 }
 
-// The sizes of the files in every scratch folder of the origin's private file system.
-function scratchSizes(page) {
-  return page.evaluate(async () => {
-    const sizes = [];
-    try {
-      const results = await (await navigator.storage.getDirectory()).getDirectoryHandle('cp866to1251-results');
-      for await (const folder of results.values()) {
-        for await (const file of folder.values()) sizes.push((await file.getFile()).size);
-      }
-    } catch {
-      // none
-    }
-    return sizes.sort((a, b) => a - b);
-  });
-}
-
 // The files in the folder that the picker stub gives, by name.
-async function savedFiles(page) {
-  const saved = await page.evaluate(async () => {
-    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('picked');
-    const found = {};
-    for await (const [name, handle] of folder.entries()) {
-      const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
-      let text = '';
-      for (let start = 0; start < bytes.length; start += 0x8000) text += String.fromCharCode(...bytes.subarray(start, start + 0x8000));
-      found[name] = btoa(text);
-    }
-    return found;
-  });
-  return Object.fromEntries(Object.entries(saved).map(([name, text]) => [name, Buffer.from(text, 'base64')]));
-}
+const savedFiles = (page) => privateFolderFiles(page, 'picked');
 
 async function downloads(page) {
   const got = {};
@@ -261,13 +233,7 @@ for (const scenario of scenarios) {
       }
       const page = await browser.open(server.url);
       if (scenario.folder) {
-        await page.page.addInitScript(() => {
-          window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('picked', { create: true });
-        });
-        await page.reload();
-        await page.waitFor(() => !document.getElementById('save-into-folder').hidden);
-        await page.evaluate(() => document.getElementById('save-into-folder').click());
-        await page.waitFor(() => !document.getElementById('saving-into').hidden);
+        await saveIntoPrivateFolder(page, 'picked');
       }
       // Where the browser can choose a folder, the button shows once the page's store is open.
       if (chromium) await page.waitFor(() => !document.getElementById('save-into-folder').hidden);

@@ -323,3 +323,71 @@ export function sampleMemory() {
     },
   };
 }
+
+// "Save into a folder", with the picker answered by a folder of the origin's private file
+// system (Chromium only), made if need be: the page reloaded with the stub, the button clicked.
+export async function saveIntoPrivateFolder(page, name) {
+  await page.page.addInitScript((name) => {
+    window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle(name, { create: true });
+  }, name);
+  await page.reload();
+  await page.waitFor(() => !document.getElementById('save-into-folder').hidden);
+  await page.evaluate(() => document.getElementById('save-into-folder').click());
+  await page.waitFor(() => !document.getElementById('saving-into').hidden);
+}
+
+// Every file under a folder of the private file system, by its path there ('/' between its
+// folders): its bytes. Base64 crosses to the test far faster than an array of numbers.
+export async function privateFolderFiles(page, name) {
+  const found = await page.evaluate(async (name) => {
+    const files = {};
+    const walk = async (folder, path) => {
+      for await (const [entry, handle] of folder.entries()) {
+        if (handle.kind === 'directory') {
+          await walk(handle, `${path}${entry}/`);
+          continue;
+        }
+        const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+        let text = '';
+        for (let start = 0; start < bytes.length; start += 0x8000) text += String.fromCharCode(...bytes.subarray(start, start + 0x8000));
+        files[`${path}${entry}`] = btoa(text);
+      }
+    };
+    await walk(await (await navigator.storage.getDirectory()).getDirectoryHandle(name, { create: true }), '');
+    return files;
+  }, name);
+  return Object.fromEntries(Object.entries(found).map(([path, text]) => [path, Buffer.from(text, 'base64')]));
+}
+
+// Writes files ({path: bytes}, '/' between folders) into a folder of the private file system.
+export function writePrivateFolder(page, name, files) {
+  const encoded = Object.fromEntries(Object.entries(files).map(([path, bytes]) => [path, Buffer.from(bytes).toString('base64')]));
+  return page.evaluate(async ([name, files]) => {
+    const root = await (await navigator.storage.getDirectory()).getDirectoryHandle(name, { create: true });
+    for (const [path, text] of Object.entries(files)) {
+      const components = path.split('/');
+      let folder = root;
+      for (const component of components.slice(0, -1)) folder = await folder.getDirectoryHandle(component, { create: true });
+      const writable = await (await folder.getFileHandle(components.at(-1), { create: true })).createWritable();
+      await writable.write(Uint8Array.from(atob(text), (character) => character.charCodeAt(0)));
+      await writable.close();
+    }
+  }, [name, encoded]);
+}
+
+// The sizes of the files in every scratch folder of the origin's private file system, smallest
+// first; none where the page has no such file system.
+export function scratchSizes(page) {
+  return page.evaluate(async () => {
+    const sizes = [];
+    try {
+      const results = await (await navigator.storage.getDirectory()).getDirectoryHandle('cp866to1251-results');
+      for await (const folder of results.values()) {
+        for await (const file of folder.values()) sizes.push((await file.getFile()).size);
+      }
+    } catch {
+      // none
+    }
+    return sizes.sort((a, b) => a - b);
+  });
+}

@@ -13,7 +13,8 @@ import { after, before } from 'node:test';
 
 import { chartTable } from './code_page_charts.mjs';
 import { encode, pageFixtures } from './page_fixtures.mjs';
-import { endListing, fileUrl, holdReading, launch, readDownload, scenario, serve } from './page_harness.mjs';
+import { endListing, fileUrl, holdReading, launch, privateFolderFiles, readDownload, saveIntoPrivateFolder, scenario, scratchSizes,
+         serve, writePrivateFolder } from './page_harness.mjs';
 import { compareTranscript, recordAnnouncements, transcriptOf } from './page_transcript.mjs';
 
 const test = scenario;
@@ -284,16 +285,7 @@ for (const [where, url] of origins) {
     const rows = await rowTexts(page);
     assert.deepEqual(rows.map((row) => row.link), ['big.1251', 'empty-1251.txt'], 'the names as the first time, without -2');
     // Only the results of the new list are kept.
-    const scratch = await page.evaluate(async () => {
-      const sizes = [];
-      try {
-        const results = await (await navigator.storage.getDirectory()).getDirectoryHandle('cp866to1251-results');
-        for await (const folder of results.values()) for await (const file of folder.values()) sizes.push((await file.getFile()).size);
-      } catch {
-        // no private file system: the results are in memory
-      }
-      return sizes;
-    });
+    const scratch = await scratchSizes(page);
     assert.ok(scratch.length <= 1, `results left from before the Clear: ${scratch}`);
     const zip = zipContents(await downloadAll(page));
     assert.deepEqual(Object.keys(zip).sort(), ['big.1251', 'empty-1251.txt']);
@@ -561,14 +553,8 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
 
   test('chromium from 127.0.0.1: "Save into a folder", with the picker answered by a private folder', folders, async (t) => {
     const page = await browser.open(server.url);
-    await page.page.addInitScript(() => {
-      window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('picked', { create: true });
-    });
-    await page.page.reload();
+    await saveIntoPrivateFolder(page, 'picked');
     await recordAnnouncements(page);
-    await page.waitFor(() => !document.getElementById('save-into-folder').hidden);
-    await page.evaluate(() => document.getElementById('save-into-folder').click());
-    await page.waitFor(() => !document.getElementById('saving-into').hidden);
     // The large file takes several slices, written through the folder's own writable stream.
     await page.setFiles('#files', ['big.866', 'report.866', 'empty.txt'].map((name) => join(work, name)));
     await rowCount(page, 3);
@@ -577,23 +563,7 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
       ['Saved as big.1251, 24 MB', null], ['Saved as empty-1251.txt, 0 bytes', null], ['Saved as report.1251, 1.45 KB', null]]);
     await page.evaluate(() => document.getElementById('download-all').click());
     await page.waitFor(() => !document.getElementById('zip-message').hidden);
-    // Each saved file as base64, which crosses to the test far faster than an array of numbers.
-    const saved = await page.evaluate(async () => {
-      const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('picked');
-      const found = {};
-      for await (const [name, handle] of folder.entries()) {
-        const file = await handle.getFile();
-        const address = await new Promise((resolve, reject) => {
-          const reader = new FileReader();
-          reader.onload = () => resolve(reader.result);
-          reader.onerror = () => reject(reader.error);
-          reader.readAsDataURL(file);
-        });
-        found[name] = address.slice(address.indexOf(',') + 1);
-      }
-      return found;
-    });
-    const savedBytes = Object.fromEntries(Object.entries(saved).map(([name, text]) => [name, Buffer.from(text, 'base64')]));
+    const savedBytes = await privateFolderFiles(page, 'picked');
     assert.deepEqual(Object.keys(savedBytes).sort(), ['big.1251', 'converted-1251.zip', 'empty-1251.txt', 'report.1251']);
     for (const name of ['big.1251', 'report.1251']) assert.ok(savedBytes[name].equals(expected[name]), name);
     const zip = join(work, 'saved.zip');
@@ -609,26 +579,12 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
 
   test('chromium from 127.0.0.1: "Save into a folder" into the inputs\' folder, which holds earlier results: nothing written over', folders, async (t) => {
     const page = await browser.open(server.url);
-    await page.page.addInitScript(() => {
-      window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('inputs', { create: true });
-    });
-    await page.page.reload();
-    await recordAnnouncements(page);
     // The inputs themselves, an earlier visit's results (one in another case) and its zip.
-    const before = { 'report.866': fixtures['report.866'].toString('base64'), 'report.1251': Buffer.from('earlier').toString('base64'),
-                     'REPORT-2.1251': Buffer.from('earlier, 2').toString('base64'), 'converted-1251.zip': Buffer.from('PK').toString('base64'),
-                     'empty.txt': '' };
-    await page.evaluate(async (files) => {
-      const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('inputs', { create: true });
-      for (const [name, text] of Object.entries(files)) {
-        const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
-        await writable.write(Uint8Array.from(atob(text), (character) => character.charCodeAt(0)));
-        await writable.close();
-      }
-    }, before);
-    await page.waitFor(() => !document.getElementById('save-into-folder').hidden);
-    await page.evaluate(() => document.getElementById('save-into-folder').click());
-    await page.waitFor(() => !document.getElementById('saving-into').hidden);
+    const before = { 'report.866': fixtures['report.866'], 'report.1251': Buffer.from('earlier'),
+                     'REPORT-2.1251': Buffer.from('earlier, 2'), 'converted-1251.zip': Buffer.from('PK'), 'empty.txt': Buffer.alloc(0) };
+    await writePrivateFolder(page, 'inputs', before);
+    await saveIntoPrivateFolder(page, 'inputs');
+    await recordAnnouncements(page);
     await page.setFiles('#files', ['report.866', 'empty.txt'].map((name) => join(work, name)));
     await rowCount(page, 2);
     assert.deepEqual((await rowTexts(page)).map((row) => row.status),
@@ -636,20 +592,60 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
     await page.evaluate(() => document.getElementById('download-all').click());
     await page.waitFor(() => !document.getElementById('zip-message').hidden);
     assert.equal(await page.evaluate(() => document.getElementById('zip-message').textContent), 'Saved all as converted-1251-2.zip.');
-    const saved = await page.evaluate(async () => {
-      const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('inputs');
-      const found = {};
-      for await (const [name, handle] of folder.entries()) {
-        const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
-        found[name] = btoa(String.fromCharCode(...bytes));
-      }
-      return found;
-    });
-    for (const [name, text] of Object.entries(before)) assert.equal(saved[name], text, `${name} keeps its bytes`);
+    const saved = await privateFolderFiles(page, 'inputs');
+    for (const [name, bytes] of Object.entries(before)) assert.ok(saved[name].equals(bytes), `${name} keeps its bytes`);
     assert.deepEqual(Object.keys(saved).sort(), [...Object.keys(before), 'converted-1251-2.zip', 'empty-1251.txt', 'report-3.1251'].sort(),
                      'nothing else written there');
-    assert.ok(Buffer.from(saved['report-3.1251'], 'base64').equals(expected['report.1251']));
+    assert.ok(saved['report-3.1251'].equals(expected['report.1251']));
     await compareWithTranscript(page, t, {});
+    await page.close();
+  });
+
+  test('chromium from 127.0.0.1: "Save into a folder" with a subfolder\'s earlier result, twice over a Clear; a zip that fails there says the files are saved', folders, async () => {
+    const tree = join(work, 'saved-twice', 'Папка');
+    mkdirSync(tree, { recursive: true });
+    writeFileSync(join(tree, 'report.866'), fixtures['report.866']);
+    writeFileSync(join(tree, 'empty.txt'), '');
+    const page = await browser.open(server.url);
+    await writePrivateFolder(page, 'saved-twice', { 'Папка/report.1251': Buffer.from('earlier') });
+    await saveIntoPrivateFolder(page, 'saved-twice');
+    const statuses = async () => (await rowTexts(page)).map((row) => [row.name, row.status]);
+    await page.setFiles('#folder', [tree]);
+    await rowCount(page, 2);
+    assert.deepEqual(await statuses(), [['Папка/empty.txt', 'Saved as Папка/empty-1251.txt, 0 bytes'],
+                                        ['Папка/report.866', 'Saved as Папка/report-2.1251, 1.45 KB']]);
+    await page.evaluate(() => document.getElementById('clear').click());
+    await page.setFiles('#folder', [tree]);
+    await rowCount(page, 2);
+    assert.deepEqual(await statuses(), [['Папка/empty.txt', 'Saved as Папка/empty-1251-2.txt, 0 bytes'],
+                                        ['Папка/report.866', 'Saved as Папка/report-3.1251, 1.45 KB']]);
+    // The zip's writes fail part-way, as on a full disk.
+    await page.evaluate(() => {
+      const createWritable = FileSystemFileHandle.prototype.createWritable;
+      FileSystemFileHandle.prototype.createWritable = async function (...arguments_) {
+        const writable = await createWritable.apply(this, arguments_);
+        if (this.name.endsWith('.zip')) writable.write = () => Promise.reject(new DOMException('injected', 'InvalidStateError'));
+        return writable;
+      };
+      document.getElementById('download-all').click();
+    });
+    await page.waitFor(() => !document.getElementById('zip-message').hidden);
+    assert.equal(await page.evaluate(() => document.getElementById('zip-message').textContent),
+                 'The .zip could not be saved. Each converted file is saved in the folder all the same.');
+    // And again, where the zip cannot even be opened for writing.
+    await page.evaluate(() => {
+      FileSystemFileHandle.prototype.createWritable = async function () {
+        throw new DOMException('injected', 'InvalidStateError');
+      };
+      document.getElementById('zip-message').hidden = true;
+      document.getElementById('download-all').click();
+    });
+    await page.waitFor(() => !document.getElementById('zip-message').hidden);
+    const saved = await privateFolderFiles(page, 'saved-twice');
+    assert.deepEqual(Object.keys(saved).sort(), ['Папка/empty-1251-2.txt', 'Папка/empty-1251.txt', 'Папка/report-2.1251',
+                                                 'Папка/report-3.1251', 'Папка/report.1251'], 'no zip left behind, whole or empty');
+    assert.equal(saved['Папка/report.1251'].toString(), 'earlier');
+    for (const name of ['Папка/report-2.1251', 'Папка/report-3.1251']) assert.ok(saved[name].equals(expected['report.1251']), name);
     await page.close();
   });
 }
