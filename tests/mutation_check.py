@@ -399,6 +399,8 @@ FAULTS = [
     Fault("a result that could not be opened for writing left empty in the chosen folder", "page/kept_results.js",
           "      await folder.removeEntry(name).catch(() => {});\n      throw error;", "      throw error;",
           preset="page", test="page.folders_in_chromium", scenario="twice over a Clear"),
+    Fault("the room already used not taken from the quota", "page/store_private.js", "    return quota - usage;", "    return quota;",
+          preset="page", test="page.faults_in_chromium", scenario="results kept before"),
     Fault("a file gone since it was chosen told as unreadable", "page/convert_file.js",
           "    if (probed?.name === 'NotFoundError') return probed;\n", "", preset="page", test="page.faults_in_chromium", scenario="before its turn"),
     Fault("a file met by an error of the page's own left converting, and the files after it waiting", "page/conversion_list.js",

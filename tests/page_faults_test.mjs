@@ -128,6 +128,22 @@ const scenarios = [
     }),
   },
   {
+    // The browser counts what the page has kept against the quota: a result kept leaves less
+    // room for the next, which must not start.
+    name: 'no room left by the results kept before',
+    files: ['a-large.866', 'z-large.866'],
+    setUp: (page) => page.evaluate(() => {
+      StorageManager.prototype.estimate = async function () {
+        let usage = 0;
+        const results = await (await navigator.storage.getDirectory()).getDirectoryHandle('cp866to1251-results');
+        for await (const folder of results.values()) {
+          for await (const file of folder.values()) usage += (await file.getFile()).size;
+        }
+        return { usage, quota: 3 << 20 };
+      };
+    }),
+  },
+  {
     // Chromium's estimate() tells a private window as much room as a normal one.
     name: 'a private window with little room',
     only: 'chromium',
