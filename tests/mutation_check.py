@@ -597,6 +597,8 @@ FAULTS = [
     Fault("a date past 2107 not held at the DOS fields' last day", "page/zip.js",
           "const latest = new Date(2107, 11, 31, 23, 59, 58).getTime();", "const latest = Infinity;",
           preset="page", test="page.zip_checksum"),
+    Fault("the .zip's folders open to their owner alone", "page/zip.js", "entry.folder ? ((0o40755 << 16) | 0x10) >>> 0",
+          "entry.folder ? ((0o40700 << 16) | 0x10) >>> 0", preset="page", test="page.folders_in_chromium", scenario="in Tokyo"),
     Fault("the .zip's entries made on MS-DOS", "page/zip.js",
           "central.setUint16(4, (3 << 8) | 45, true);", "central.setUint16(4, 45, true);", preset="page",
           not_caught=EQUIVALENT + "with their names flagged as UTF-8 and their dates in 0x5455, unzip, 7-Zip, "

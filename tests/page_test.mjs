@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { createHash } from 'node:crypto';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, unlinkSync, utimesSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, unlinkSync, utimesSync,
+         writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { after, before } from 'node:test';
@@ -539,15 +540,33 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
       '7-Zip': (into) => [['7z', 't', zip], ['7z', 'x', `-o${into}`, zip]],
       bsdtar: (into) => [['bsdtar', '-tf', zip], ['bsdtar', '-xf', zip, '-C', into]],
     };
-    for (const [reader, commands] of Object.entries(readers)) {
-      const into = mkdtempSync(join(work, 'unpacked-'));
-      for (const [command, ...arguments_] of commands(into)) {
-        const result = spawnSync(command, arguments_, { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8', TZ: 'UTC' } });
-        assert.equal(result.status, 0, `${reader}: ${result.stderr}${result.stdout}`);
+    // Unpacked by a user who is not root, as the users are (65534 where the tests run as root),
+    // the folders must open for everyone and the files read: a reader gives them the zip's modes.
+    const asRoot = process.getuid() === 0;
+    const shared = mkdtempSync(join(tmpdir(), 'page-zip-readers-'));
+    chmodSync(shared, 0o755);
+    copyFileSync(zip, join(shared, 'converted-1251.zip'));
+    zip = join(shared, 'converted-1251.zip');
+    chmodSync(zip, 0o644);
+    const modes = { 'ДОКУМЕНТЫ': 0o755, 'ДОКУМЕНТЫ/ПИСЬМО.1251': 0o644, 'ДОКУМЕНТЫ/Отчёты 1994': 0o755,
+                    'ДОКУМЕНТЫ/Отчёты 1994/квартал №1-1251.txt': 0o644 };
+    try {
+      for (const [reader, commands] of Object.entries(readers)) {
+        const into = mkdtempSync(join(shared, 'unpacked-'));
+        chmodSync(into, 0o777);
+        for (const [command, ...arguments_] of commands(into)) {
+          const result = spawnSync(command, arguments_, { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8', TZ: 'UTC' },
+                                                         ...(asRoot ? { uid: 65534, gid: 65534 } : {}) });
+          assert.equal(result.status, 0, `${reader}: ${result.stderr}${result.stdout}`);
+        }
+        assert.deepEqual(folderContents(into), want, reader);
+        const times = Object.fromEntries(Object.keys(restored).map((path) => [path, statSync(join(into, path)).mtime.toISOString()]));
+        assert.deepEqual(times, restored, `${reader}: the dates restored`);
+        const found = Object.fromEntries(Object.keys(modes).map((path) => [path, statSync(join(into, path)).mode & 0o777]));
+        assert.deepEqual(found, modes, `${reader}: the modes restored`);
       }
-      assert.deepEqual(folderContents(into), want, reader);
-      const times = Object.fromEntries(Object.keys(restored).map((path) => [path, statSync(join(into, path)).mtime.toISOString()]));
-      assert.deepEqual(times, restored, `${reader}: the dates restored`);
+    } finally {
+      rmSync(shared, { recursive: true, force: true });
     }
   });
 
