@@ -205,6 +205,12 @@ const scenarios = [
     partWay: (page, paths) => copyFileSync(paths[1], paths[0]),
   },
   {
+    // A small file, read in one piece: shorter by its turn than when it was chosen.
+    name: 'a small file changed before its turn',
+    files: ['big.866', 'report.866'],
+    partWay: (page, paths) => writeFileSync(paths[1], contents['report.866'].subarray(0, 100)),
+  },
+  {
     // One read in one piece, one through its stream.
     name: 'a file removed before its turn',
     files: ['big.866', 'report.866', 'z-large.866', 'zz-last.866'],
