@@ -91,6 +91,8 @@ export const englishWords = {
       'letters. Keep the original file.',
   },
   sizes: { bytes: (count) => (count === 1 ? '1 byte' : `${count} bytes`), KB: 'KB', MB: 'MB', GB: 'GB' },
+  // The footer's link to the guide (guide.md, beside the page).
+  guide: 'Guide',
   mappingHeading: 'What changes',
   mappingLetters: 'Letters А–Я, а–я, Ё and ё move to their Windows-1251 places.',
   mappingBoxes: 'Box-drawing lines become | and _, so a table keeps its columns; corners, shades and ' +

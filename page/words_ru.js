@@ -106,6 +106,8 @@ export const russianWords = {
     MB: 'МБ',
     GB: 'ГБ',
   },
+  // The footer's link to the guide (guide.md, beside the page).
+  guide: 'Руководство',
   mappingHeading: 'Что меняется',
   mappingLetters: 'Буквы А–Я, а–я, Ё и ё заменяются теми же буквами Windows-1251.',
   mappingBoxes: 'Линии псевдографики становятся знаками | и _, и столбцы таблиц остаются на местах; ' +

@@ -3,7 +3,7 @@
 // conversion of a file and the stores know no DOM; no cycle.
 // Usage: node page_layout_test.mjs
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 const folder = new URL('../page/', import.meta.url);
@@ -81,4 +81,13 @@ test('the worker reaches nothing of the page but what it shares', () => {
 test('the page loads one script, the bundle', () => {
   const html = readFileSync(new URL('index.html', folder), 'utf8');
   assert.deepEqual([...html.matchAll(/<script src="([^"]+)"/g)].map((found) => found[1]), ['page.js']);
+});
+
+test('every link of the page leads to a file the build puts beside it', () => {
+  const html = readFileSync(new URL('index.html', folder), 'utf8');
+  // Made or copied there by page/CMakeLists.txt.
+  const built = { 'guide.md': new URL('../docs/page.md', folder), 'page.js': new URL('main.js', folder) };
+  const links = [...html.matchAll(/ (?:href|src)="([^"#:]+)"/g)].map((found) => found[1]);
+  assert.ok(links.includes('guide.md'), 'the footer links to the guide');
+  for (const link of links) assert.ok(existsSync(built[link] ?? new URL(link, folder)), `${link} is no file of the page`);
 });
