@@ -28,8 +28,9 @@ export class ConversionList {
     this.rows = [];
     this.finished = 0; // of the rows, those converted or failed
     this.names = new ResultNames();
-    // One file at a time: of the inputs, only the slices of one are in memory.
-    this.queue = after;
+    // One file at a time: of the inputs, only the slices of one are in memory. What the list
+    // before left to do, done or failed, never holds this one's files back.
+    this.queue = after.catch(() => {});
     // Files are put in the list a part at a time, one choice after another; those chosen and not
     // yet in the list are counted, so that the list is not finished before they are in it.
     this.listing = Promise.resolve();

@@ -372,6 +372,8 @@ FAULTS = [
           preset="page", test="page.list"),
     Fault("a cleared list's rows still drawn and announced", "page/conversion_list.js", "    this.view = unseen;\n", "",
           preset="page", test="page.list"),
+    Fault("a list held back for good by a failure of the list before it", "page/conversion_list.js",
+          "    this.queue = after.catch(() => {});", "    this.queue = after;", preset="page", test="page.list"),
     Fault("files converted side by side", "page/conversion_list.js",
           "this.queue = this.queue.then(() => this.convert(", "this.queue = Promise.resolve().then(() => this.convert(",
           preset="page", test="page.list"),

@@ -178,3 +178,12 @@ test('Clear while files are still being listed: the rest are never listed', asyn
   assert.equal(list.rows.length, 100, 'none listed after the Clear');
   assert.deepEqual(store.created, ['file-0-1251.txt']);
 });
+
+test('a list whose list before it ended in a failure converts all the same', async () => {
+  const store = new WatchedStore();
+  const list = new ConversionList({ translation: Promise.resolve(chartTranslation()), store: Promise.resolve({ current: store }),
+                                    view: watchedView().asView(), after: Promise.reject(new Error('the results were not removed')) });
+  list.add([dosFile('a.txt', letter)]);
+  await list.whenSettled();
+  assert.deepEqual(list.rows.map((row) => row.state), ['done']);
+});
