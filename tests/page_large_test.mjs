@@ -1,11 +1,12 @@
 // A 1 GiB file through the page in one browser, from 127.0.0.1 and from a folder: the download
 // equals the reference, and where the page keeps results on disk, the browsers' memory stays
-// far below the file's size. Where it cannot (Chromium from a folder), the row shows either a
+// far below the file's size, measured from rest after a first small file. Where it cannot
+// (Chromium from a folder), the row shows either a
 // download that is right or the failure in words, never "Converted" with a link that fails.
 // Usage: node page_large_test.mjs SITE_FOLDER chromium|firefox [MIB]
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { createReadStream, mkdtempSync, openSync, rmSync, writeSync, closeSync } from 'node:fs';
+import { closeSync, createReadStream, mkdtempSync, openSync, rmSync, writeFileSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -28,6 +29,7 @@ const sleep = (milliseconds) => new Promise((resolve) => setTimeout(resolve, mil
 
 const work = mkdtempSync(join(tmpdir(), 'page-large-'));
 const input = join(work, 'large.866');
+const warmUp = join(work, 'warm-up.866');
 const table = chartTable();
 let reference;
 
@@ -54,6 +56,7 @@ before(() => {
   }
   closeSync(file);
   reference = digest.digest('hex');
+  writeFileSync(warmUp, rest);
 });
 after(() => rmSync(work, { recursive: true, force: true }));
 
@@ -82,7 +85,12 @@ for (const [where, url] of [['from 127.0.0.1', () => server.url], ['from a folde
           return false;
         }
       });
-      // At rest: the median of a second's samples, once the page has started its store.
+      // At rest: the median of a second's samples, once the browser has started all it starts for
+      // a conversion (a loaded machine starts some of its processes seconds late: their memory
+      // is the browser's, not the page's) and the first file is converted and cleared.
+      await page.setFiles('#files', [warmUp]);
+      await page.waitFor(() => document.querySelector('.result.done, .result.failed'), undefined, 60000);
+      await page.evaluate(() => document.getElementById('clear').click());
       const resting = sampleMemory();
       await sleep(1000);
       resting.stop();
