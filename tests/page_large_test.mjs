@@ -1,8 +1,8 @@
 // A 1 GiB file through the page in one browser, from 127.0.0.1 and from a folder: the download
 // equals the reference, and where the page keeps results on disk, the browsers' memory stays
 // far below the file's size, measured from rest after a first small file. Where it cannot
-// (Chromium from a folder), the row shows either a
-// download that is right or the failure in words, never "Converted" with a link that fails.
+// (Chromium from a folder), the row shows either a download that is right or the failure in
+// words, never "Converted" with a link that fails.
 // Usage: node page_large_test.mjs SITE_FOLDER chromium|firefox [MIB]
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
