@@ -404,8 +404,9 @@ FAULTS = [
     Fault("the room already used not taken from the quota", "page/store_private.js", "    return quota - usage;", "    return quota;",
           preset="page", test="page.faults_in_chromium", scenario="results kept before"),
     Fault("a small file shorter by its turn taken as it is read", "page/convert_file.js",
-          "      if (buffer.byteLength !== size) throw", "      if (false) throw", preset="page", test="page.faults_in_chromium",
-          scenario="small file changed"),
+          "      if (buffer.byteLength !== size) throw", "      if (false) throw", preset="page",
+          # Chromium refuses to read such a file at all; Firefox reads what is there now.
+          test="page.faults_in_firefox", scenario="small file changed"),
     Fault("a file gone since it was chosen told as unreadable", "page/convert_file.js",
           "    if (probed?.name === 'NotFoundError') return probed;\n", "", preset="page", test="page.faults_in_chromium", scenario="before its turn"),
     Fault("a file met by an error of the page's own left converting, and the files after it waiting", "page/conversion_list.js",
