@@ -83,11 +83,6 @@ export async function convertFile(file, { translation, store, name, size, onProg
     reading.catch(() => {}); // a read left behind by a cancel may fail unheard
     return reading;
   };
-  const stop = async () => {
-    signal.removeEventListener('abort', onAbort);
-    reader.stop();
-    await result.abandon();
-  };
   // A cancel ends the wait for a read at once: the read itself is stopped with the reader.
   let onAbort;
   const cancelled = new Promise((resolve, reject) => {
@@ -95,6 +90,11 @@ export async function convertFile(file, { translation, store, name, size, onProg
   });
   cancelled.catch(() => {});
   signal.addEventListener('abort', onAbort);
+  const stop = async () => {
+    signal.removeEventListener('abort', onAbort);
+    reader.stop();
+    await result.abandon();
+  };
   let reading = size > 0 ? readFrom(0) : null;
   let writing = Promise.resolve();
   for (let offset = 0; offset < size; offset += sliceSize) {

@@ -30,7 +30,8 @@ export class FileRow {
     this.item = null;
   }
 
-  // Aborted by the row's Cancel, or by Clear.
+  // Aborted by the row's Cancel. (Clear aborts the list's own signal, which the conversion takes
+  // too.)
   get signal() {
     return this.cancelling.signal;
   }
