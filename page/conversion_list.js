@@ -3,26 +3,28 @@
 // files chosen and not yet listed. It touches no element of the page: it tells its view which
 // rows changed, what to announce, and when every file has finished. Clear cancels the list and
 // makes a new one.
-import { ConversionError, convertFile, readAhead, smallFile } from './convert_file.js';
+import { archiveFolder, openArchive } from './archive_files.js';
+import { ConversionError, ReadAheadQueue, convertFile } from './convert_file.js';
 import { failureText, withAdvice } from './failures.js';
+import { fileHead, fileKindOf } from './file_kind.js';
 import { FileRow } from './file_row.js';
 import { ResultNames } from './names.js';
 import { blankedFound } from './text_kind.js';
+import { beforeDosDates } from './zip.js';
 
-// The small files next in the queue are read ahead, this many at a time.
-const readAheadCount = 32;
 // Chromium takes a file's size from the disk when first asked, a third of a millisecond each:
 // ten thousand files chosen at once are put in the list a hundred at a time, the page answering
 // and the first files converting in between.
 const listedAtOnce = 100;
 
 // A cleared list's rows finish unseen and unsaid.
-const unseen = { changed() {}, announce() {}, settled() {} };
+const unseen = { changed() {}, announce() {}, note() {}, settled() {} };
 
 export class ConversionList {
   // translation, store: promises of the translation module and of the ResultStore. view:
-  // {changed(row), announce(text), settled()}, where a text is a function of the language's
-  // words. after: what the first file waits for (the list cleared before this one).
+  // {changed(row), announce(text), note(key, text), settled()}, where a text is a function of
+  // the language's words and a note a line over the list, one for each key. after: what the
+  // first file waits for (the list cleared before this one).
   constructor({ translation, store, view, after = Promise.resolve() }) {
     Object.assign(this, { translation, store, view });
     this.rows = [];
@@ -35,8 +37,8 @@ export class ConversionList {
     // yet in the list are counted, so that the list is not finished before they are in it.
     this.listing = Promise.resolve();
     this.unlisted = 0;
-    this.unread = []; // [{file, row}] of small files not read ahead yet, in the queue's order
-    this.readAhead = new Map(); // row → the reading of its bytes
+    this.readAhead = new ReadAheadQueue();
+    this.listed = new Set(); // each file's path, size and time, so that none is listed twice
     this.clearing = new AbortController();
   }
 
@@ -44,27 +46,44 @@ export class ConversionList {
     return this.clearing.signal.aborted;
   }
 
-  // found: [{path, file}] or [{path, error}] of a choice or a drop, in their order.
+  // found: [{path, file}] or [{path, error}] of a choice or a drop, in their order, or the
+  // members of an archive (archive_files.js). A file listed already, at the same path with the
+  // same size and time, is not listed again; one line says how many were not.
   add(found) {
     this.unlisted += found.length;
     this.listing = this.listing.then(async () => {
+      let again = 0;
       for (let start = 0; start < found.length; start += listedAtOnce) {
         if (start > 0) await new Promise((resolve) => setTimeout(resolve));
         if (this.cleared) return;
         const part = found.slice(start, start + listedAtOnce);
         this.unlisted -= part.length;
-        for (const { path, file, error } of part) {
-          if (file) this.addFile(file, path);
-          else this.addUnreadable(path, error);
+        for (const entry of part) {
+          if (!entry.file) this.addUnreadable(entry);
+          else if (this.listedBefore(entry)) again += 1;
+          else this.addFile(entry);
         }
       }
+      if (again > 0) this.view.note('again', (words) => words.alreadyListed(again));
     });
   }
 
-  // Every file chosen so far has finished, converted or failed.
+  listedBefore({ path, file }) {
+    const key = `${path}\n${file.size}\n${file.lastModified}`;
+    if (this.listed.has(key)) return true;
+    this.listed.add(key);
+    return false;
+  }
+
+  // Every file chosen so far has finished, converted or failed, the members of archives among
+  // them, which join the list as their archive's turn comes.
   async whenSettled() {
-    await this.listing;
-    await this.queue; // it never fails: each file's turn ends in its row
+    for (;;) {
+      const { listing, queue } = this;
+      await listing;
+      await queue; // it never fails: each file's turn ends in its row
+      if (listing === this.listing && queue === this.queue) return;
+    }
   }
 
   // What the zip holds: each converted file's {name, file, crc, modified}, in the order they
@@ -73,10 +92,15 @@ export class ConversionList {
     return this.rows.filter((row) => row.result).map((row) => row.result);
   }
 
-  // How many rows the summary counts as each kind, and in all.
+  // How many rows the summary counts as each kind, and in all: an archive opened is not a file
+  // of its own, its members are.
   counts() {
-    const counts = { total: this.rows.length, converted: 0, marked: 0, failed: 0, waiting: 0 };
-    for (const row of this.rows) counts[row.count] += 1;
+    const counts = { total: 0, converted: 0, marked: 0, failed: 0, waiting: 0 };
+    for (const row of this.rows) {
+      if (row.count === 'archive') continue;
+      counts[row.count] += 1;
+      counts.total += 1;
+    }
     return counts;
   }
 
@@ -85,7 +109,6 @@ export class ConversionList {
   cancel() {
     this.clearing.abort();
     this.view = unseen;
-    this.unread.length = 0;
     this.readAhead.clear();
     return this.queue;
   }
@@ -114,38 +137,52 @@ export class ConversionList {
     this.update(row);
   }
 
-  // path: where the file sits in what was chosen, '/' between its folders.
-  addFile(file, path) {
+  // path: where the file sits in what was chosen, '/' between its folders; an archive's member
+  // comes inArchive, with the name it had there where it was renamedFrom that.
+  addFile({ file, path, inArchive = false, renamedFrom = null }) {
     // Taken now, the size is the file's as chosen; a read finds out if it changes meanwhile.
     const size = file.size;
     const row = this.addRow(path, size);
     row.say((words) => words.waiting(words.size(size)));
-    if (size > 0 && size <= smallFile) this.unread.push({ file, row });
+    if (renamedFrom) row.remark((words) => words.renamed(renamedFrom));
+    this.readAhead.push(row, file, size);
     // A failure of any kind ends this file's row, never the queue: the next file starts.
-    this.queue = this.queue.then(() => this.convert(file, size, row).catch((error) => {
+    this.queue = this.queue.then(() => this.convert(file, size, row, inArchive).catch((error) => {
       console.error(error); // a fault of the page's own, which the tests count as a script error
       this.fail(row, failureText('unexpected', null, row.path));
     }).finally(() => this.settle(row)));
   }
 
-  addUnreadable(path, error) {
-    const row = this.addRow(path, 0);
+  // A file the browser would not give, or an archive's member that cannot be read (encrypted,
+  // packed by a method the page has not, overlapping another).
+  addUnreadable({ path, size = 0, error, renamedFrom = null }) {
+    const row = this.addRow(path, size);
+    if (renamedFrom) row.remark((words) => words.renamed(renamedFrom));
     this.fail(row, failureText('read', error, path));
     this.settle(row);
   }
 
-  // The row's bytes read ahead, reading the next ones ahead once the last of those is taken.
-  takeRead(row) {
-    if (row.size > smallFile || row.size === 0) return null;
-    if (!this.readAhead.has(row)) {
-      for (const next of this.unread.splice(0, readAheadCount)) this.readAhead.set(next.row, readAhead(next.file));
+  // Gives whether the file was taken as an archive: an office file built on ZIP is converted as
+  // any other file is.
+  async openArchive(file, row) {
+    let opened;
+    try {
+      opened = await openArchive(file, row.path);
+    } catch (error) {
+      this.fail(row, failureText('read', error, row.path));
+      return true;
     }
-    const read = this.readAhead.get(row) ?? null;
-    this.readAhead.delete(row);
-    return read;
+    if (!opened) return false;
+    const { found, recovered } = opened;
+    const folder = archiveFolder(row.path);
+    row.openAsArchive((words) => words.archiveOpened(found.length, folder));
+    this.update(row);
+    if (recovered) this.view.note(`recovered ${row.path}`, (words) => words.recovered(row.path, found.length));
+    this.add(found);
+    return true;
   }
 
-  async convert(file, size, row) {
+  async convert(file, size, row, inArchive) {
     const signal = AbortSignal.any([this.clearing.signal, row.signal]);
     // Cancelled while it waited, or cleared away: nothing to read.
     if (signal.aborted) {
@@ -158,6 +195,17 @@ export class ConversionList {
     } catch {
       this.fail(row, failureText('translation', null, row.path)); // the page's message has said why
       return;
+    }
+    const read = this.readAhead.take(row, size);
+    // Known by its bytes: an archive is opened, one the page cannot read is named. An archive
+    // inside an archive is kept as it is.
+    if (!inArchive) {
+      const kind = fileKindOf(await fileHead(file, size, read));
+      if (kind === 'zip' && await this.openArchive(file, row)) return;
+      if (kind && kind !== 'zip') {
+        this.fail(row, (words) => words.otherArchive(kind));
+        return;
+      }
     }
     const store = (await this.store).current;
     // Told before the file starts, where the browser says how much room is left.
@@ -181,7 +229,7 @@ export class ConversionList {
           row.advance(done);
           if (row.showsProgress) this.update(row);
         },
-        read: this.takeRead(row),
+        read, keepArchives: inArchive,
       });
     } catch (error) {
       if (!(error instanceof ConversionError)) throw error;
@@ -189,18 +237,21 @@ export class ConversionList {
       else this.fail(row, failureText(error.step, error.cause, row.path, store));
       return;
     }
-    const { kept, preview, kind, crc, blanked } = outcome;
+    const { kept, preview, kind, crc, blanked, keptAsItIs } = outcome;
     const found = blankedFound(blanked);
+    // A file's time before 1980, which the zip's DOS fields cannot hold, is kept in its extended
+    // time; the DOS fields say 1980-01-01.
+    if (!inArchive && beforeDosDates(file.lastModified)) row.remark((words) => words.before1980(file.lastModified));
     row.finish({
       status: store.resultStatus(name, kept.size),
-      warning: kind ? (words) => words.warnings[kind] : null,
-      notice: found ? (words) => words.blanked(found, words.noBreakSpace) : null,
+      warning: kind && !keptAsItIs ? (words) => words.warnings[kind] : null,
+      notice: keptAsItIs ? (words) => words.zipInside : found ? (words) => words.blanked(found, words.noBreakSpace) : null,
       fileName: downloadName,
       link: store.linkFor(kept),
       preview,
       // name: the result's path in the zip; modified: the source file's time, which its member
-      // carries.
-      result: { name, file: kept, crc, modified: file.lastModified },
+      // carries (an archive's member the DOS fields it came with).
+      result: { name, file: kept, crc, ...(file.zipTimes ?? { modified: file.lastModified }) },
     });
     this.update(row);
   }

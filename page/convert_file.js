@@ -2,21 +2,51 @@
 // kept where the store keeps results. What failed is said by the step of a ConversionError.
 import { SliceReader } from './reading.js';
 import { readableOrThrow, smallResult } from './kept_results.js';
+import { fileKindOf } from './file_kind.js';
 import { textKind } from './text_kind.js';
 import { crc32Finish, crc32Start, crc32Update } from './zip.js';
 
 export const previewLength = 4096;
 // Each read from the disk is a round trip through the browser; larger ones cost less each.
 const sliceSize = 8 << 20;
-// A file this small is read in one piece, and may be read ahead of its turn (readAhead).
+// A file this small is read in one piece, and may be read ahead of its turn (ReadAheadQueue).
 export const smallFile = 1 << 20;
+// The small files next in a queue are read ahead, this many at a time.
+const readAheadCount = 32;
 
-// Starts reading a small file, for convertFile to take as its bytes: a thousand letters then
-// wait on the disk together, not one after another.
-export function readAhead(file) {
-  const reading = file.arrayBuffer();
-  reading.catch(() => {}); // heard when its turn comes
-  return reading;
+// The small files of a queue, read ahead of their turn for convertFile to take as their bytes:
+// a thousand letters then wait on the disk together, not one after another. Each is known by
+// the key it was pushed with.
+export class ReadAheadQueue {
+  constructor() {
+    this.unread = []; // [{file, key}] not read ahead yet, in the queue's order
+    this.reading = new Map(); // key → the reading of its bytes
+  }
+
+  push(key, file, size) {
+    if (size > 0 && size <= smallFile) this.unread.push({ file, key });
+  }
+
+  // The bytes read ahead, or null for a file read in its turn; the next ones are read ahead
+  // once the last of those is taken.
+  take(key, size) {
+    if (size > smallFile || size === 0) return null;
+    if (!this.reading.has(key)) {
+      for (const next of this.unread.splice(0, readAheadCount)) {
+        const reading = next.file.arrayBuffer();
+        reading.catch(() => {}); // heard when its turn comes
+        this.reading.set(next.key, reading);
+      }
+    }
+    const read = this.reading.get(key) ?? null;
+    this.reading.delete(key);
+    return read;
+  }
+
+  clear() {
+    this.unread.length = 0;
+    this.reading.clear();
+  }
 }
 
 // step: 'read' (the file), 'keep' (the result, where the store keeps it) or 'cancelled';
@@ -53,14 +83,15 @@ async function whyUnreadable(file, error) {
   return error;
 }
 
-// Gives {kept, preview, kind, crc, blanked}: the result as the store keeps it, its first bytes,
-// what the text looks like if not DOS text (textKind), its checksum for a zip, taken on the way
-// so that the zip need not read the result again, and how many of each byte 0xF2-0xFF became a
-// blank; or throws a ConversionError. size is the file's
-// as it was chosen; onProgress(done) hears how many bytes are converted; signal, an AbortSignal,
-// cancels it, a read under way included; read, for a small file, its bytes as readAhead gives
-// them.
-export async function convertFile(file, { translation, store, name, size, onProgress, signal, read = null }) {
+// Gives {kept, preview, kind, crc, blanked, keptAsItIs}: the result as the store keeps it, its
+// first bytes, what the text looks like if not DOS text (textKind), its checksum for a zip,
+// taken on the way so that the zip need not read the result again, how many of each byte
+// 0xF2-0xFF became a blank, and whether it is a ZIP archive kept byte for byte (an archive's
+// member, where keepArchives); or throws a ConversionError. size is the file's as it was chosen;
+// onProgress(done) hears how many bytes are converted; signal, an AbortSignal, cancels it, a
+// read under way included; read, for a small file, its bytes as ReadAheadQueue gives them.
+export async function convertFile(file, { translation, store, name, size, onProgress, signal, read = null,
+                                          keepArchives = false }) {
   if (signal.aborted) throw new ConversionError('cancelled');
   let result;
   try {
@@ -70,6 +101,7 @@ export async function convertFile(file, { translation, store, name, size, onProg
   }
   let first = null;
   let kind = null;
+  let keptAsItIs = false;
   let crc = crc32Start;
   translation.takeBlanked(); // counts left by a file that failed part-way
   // The next slice is read, and the last one written, while this one is translated: of the
@@ -111,9 +143,12 @@ export async function convertFile(file, { translation, store, name, size, onProg
       throw new ConversionError('cancelled');
     }
     if (offset + sliceSize < size) reading = readFrom(offset + sliceSize);
-    if (offset === 0) kind = textKind(slice);
+    if (offset === 0) {
+      kind = textKind(slice);
+      keptAsItIs = keepArchives && fileKindOf(slice) === 'zip';
+    }
     // The slice goes through the module's block, and comes back out, a block at a time.
-    for (let start = 0; start < slice.length; start += translation.blockSize) {
+    for (let start = 0; start < slice.length && !keptAsItIs; start += translation.blockSize) {
       const count = Math.min(translation.blockSize, slice.length - start);
       const block = translation.block();
       block.set(slice.subarray(start, start + count));
@@ -148,5 +183,5 @@ export async function convertFile(file, { translation, store, name, size, onProg
     await stop();
     throw new ConversionError('keep', error);
   }
-  return { kept, preview: first, kind, crc: crc32Finish(crc), blanked: translation.takeBlanked() };
+  return { kept, preview: first, kind, crc: crc32Finish(crc), blanked: translation.takeBlanked(), keptAsItIs };
 }

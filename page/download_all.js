@@ -22,8 +22,8 @@ export class DownloadAll {
     const { line, link } = this.elements;
     const list = this.currentList();
     const ready = list.results.length;
-    const total = list.rows.length;
-    const waiting = list.finished < total;
+    const { total, waiting: left } = list.counts();
+    const waiting = left > 0;
     line.hidden = total < 2;
     if (this.making && waiting) this.texts.show(link, (words) => words.zipWhenReady(ready, total));
     else if (this.making) this.texts.show(link, (words) => words.makingZip);
@@ -66,7 +66,7 @@ export class DownloadAll {
       return;
     }
     const entries = list.results;
-    const chosen = list.finished;
+    const chosen = list.counts().total;
     try {
       if (entries.length > 0) await this.make(entries, list);
       else {

@@ -2,9 +2,10 @@
 // console, for whoever looks into a failure; a row shows only the page's.
 
 // step: 'read', 'keep', 'translation' or anything else the page did not expect. Gives the key
-// of the words' failures.
+// of the words' failures: an archive's own (an ArchiveError) is its reason.
 export function failureOf(step, error, path) {
   if (error) console.warn(`${path}: ${error.name}: ${error.message}`);
+  if (error?.name === 'ArchiveError') return error.reason;
   if (step === 'read') return error?.name === 'NotFoundError' ? 'gone' : 'unreadable';
   if (step === 'keep' && error?.name === 'WriterStoppedError') return 'stopped';
   if (step === 'keep') return error?.name === 'QuotaExceededError' ? 'full' : 'notKept';
@@ -20,6 +21,10 @@ export function withAdvice(sentence, advice) {
 // store keeps results.
 export function failureText(step, error, path, store = null) {
   const failure = failureOf(step, error, path);
-  const sentence = (words) => words.failures[failure];
+  // Some sentences take what the archive says: a method, a part's number.
+  const sentence = (words) => {
+    const text = words.failures[failure];
+    return typeof text === 'function' ? text(error.detail) : text;
+  };
   return step === 'keep' && store ? withAdvice(sentence, store.advice(failure === 'full')) : sentence;
 }

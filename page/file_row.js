@@ -22,6 +22,8 @@ export class FileRow {
     this.state = 'waiting'; // then 'converting', and 'done' or 'failed'
     this.status = null;
     this.marks = []; // [{kind: 'warning' or 'notice', text}]
+    this.remarks = []; // [{text}]: what the details say besides, with no mark
+    this.archive = false; // opened as an archive, whose members follow as rows of their own
     this.note = null;
     this.link = null; // {fileName, result}
     this.preview = null;
@@ -55,8 +57,10 @@ export class FileRow {
     return this.state === 'done' || this.state === 'failed';
   }
 
-  // What the page's summary counts it as: 'waiting', 'converted', 'marked' or 'failed'.
+  // What the page's summary counts it as: 'waiting', 'converted', 'marked' or 'failed'; an
+  // archive opened, 'archive', is not counted.
   get count() {
+    if (this.archive) return 'archive';
     if (this.state === 'done') return this.marks.length > 0 ? 'marked' : 'converted';
     return this.state === 'failed' ? 'failed' : 'waiting';
   }
@@ -72,6 +76,17 @@ export class FileRow {
 
   start() {
     this.state = 'converting';
+  }
+
+  remark(text) {
+    this.remarks.push({ text });
+  }
+
+  // An archive whose members are in the list: text says so.
+  openAsArchive(text) {
+    this.state = 'done';
+    this.archive = true;
+    this.say(text);
   }
 
   advance(done) {
@@ -149,7 +164,7 @@ export class FileRow {
       this.linkElement.download = this.link.fileName;
       this.linkElement.textContent = words.download(this.link.fileName);
     }
-    if (this.marks.length > 0 || this.preview) this.drawDetails(words);
+    if (this.marks.length > 0 || this.remarks.length > 0 || this.preview) this.drawDetails(words);
   }
 
   drawProgress(words) {
@@ -165,21 +180,27 @@ export class FileRow {
     this.progress.setAttribute('aria-label', label(this.path));
   }
 
+  // A row's details may open before it finishes (an archive's member renamed), and take its
+  // marks and preview later: each sentence is made when first drawn, before the preview.
   drawDetails(words) {
     if (!this.details) {
       this.details = element('details');
       this.details.append(element('summary'));
-      for (const mark of this.marks) this.details.append(mark.sentence = element('p', mark.kind));
-      if (this.preview) {
-        this.previewButton = element('button', 'show-preview');
-        this.previewButton.type = 'button';
-        this.previewButton.addEventListener('click', () => this.showPreview());
-        this.details.append(this.previewButton);
-      }
       this.item.append(this.details);
     }
+    for (const mark of [...this.marks, ...this.remarks]) {
+      if (mark.sentence) continue;
+      mark.sentence = element('p', mark.kind ?? 'remark');
+      this.details.insertBefore(mark.sentence, this.previewButton ?? this.shown ?? null);
+    }
+    if (this.preview && !this.previewButton && !this.shown) {
+      this.previewButton = element('button', 'show-preview');
+      this.previewButton.type = 'button';
+      this.previewButton.addEventListener('click', () => this.showPreview());
+      this.details.append(this.previewButton);
+    }
     this.details.firstChild.textContent = words.details;
-    for (const mark of this.marks) mark.sentence.textContent = mark.text(words);
+    for (const mark of [...this.marks, ...this.remarks]) mark.sentence.textContent = mark.text(words);
     if (this.previewButton) this.previewButton.textContent = words.showPreview;
     this.shown?.setAttribute('aria-label', words.previewLabel(this.preview.fileName));
   }

@@ -18,17 +18,19 @@ export function summaryText(words, counts) {
 }
 
 export class ListView {
-  // elements: {section, results, summary, announcer}; texts: the LanguageTexts; drawnAlso():
-  // what else is drawn with the list (its "Download all").
+  // elements: {section, results, summary, notes, announcer}; texts: the LanguageTexts;
+  // drawnAlso(): what else is drawn with the list (its "Download all").
   constructor({ elements, language, texts, drawnAlso }) {
     Object.assign(this, { elements, language, texts, drawnAlso });
     this.list = null;
+    this.notes = new Map(); // key → the text of its line over the list
     this.changedRows = new Set();
     this.drawing = false;
     this.drawn = 0;
     elements.summary.addEventListener('click', (event) => this.showFirst(event.target.closest('button')?.dataset.count));
     language.follow(() => {
       for (const row of this.list?.rows ?? []) this.changed(row);
+      this.drawNotes();
     });
   }
 
@@ -38,7 +40,29 @@ export class ListView {
     this.changedRows.clear();
     for (const link of this.elements.results.querySelectorAll('a.download')) URL.revokeObjectURL(link.href);
     this.elements.results.replaceChildren();
+    this.notes.clear();
+    this.drawNotes();
     this.drawSummary();
+  }
+
+  // A line over the list about the list itself (files not listed twice, an archive recovered),
+  // said once as well; a note of the same key takes the place of the one before.
+  note(key, text) {
+    this.notes.set(key, text);
+    this.elements.section.hidden = false;
+    this.drawNotes();
+    this.announce(text);
+  }
+
+  drawNotes() {
+    const { notes } = this.elements;
+    const words = this.language.words;
+    notes.hidden = this.notes.size === 0;
+    notes.replaceChildren(...[...this.notes.values()].map((text) => {
+      const line = document.createElement('li');
+      line.textContent = text(words);
+      return line;
+    }));
   }
 
   changed(row) {

@@ -27,7 +27,7 @@ const downloadAll = new DownloadAll({
 });
 const view = new ListView({
   elements: { section: byId('results-section'), results: byId('results'), summary: byId('summary'),
-              announcer: byId('announcer') },
+              notes: byId('list-notes'), announcer: byId('announcer') },
   language, texts, drawnAlso: () => downloadAll.draw(),
 });
 
@@ -90,12 +90,14 @@ for (const input of [byId('files'), byId('folder')]) {
   });
 }
 
-// A file dropped beside the zone would otherwise be opened by the browser in place of the page.
+// A drop anywhere on the page adds what was dropped: the browser would otherwise open the file
+// in place of the page.
 const dropZone = byId('drop-zone');
-for (const type of ['dragover', 'drop']) addEventListener(type, (event) => event.preventDefault());
+addEventListener('dragover', (event) => event.preventDefault());
 dropZone.addEventListener('dragover', () => dropZone.classList.add('dragging'));
 dropZone.addEventListener('dragleave', () => dropZone.classList.remove('dragging'));
-dropZone.addEventListener('drop', (event) => {
+addEventListener('drop', (event) => {
+  event.preventDefault();
   dropZone.classList.remove('dragging');
   const items = droppedItems(event.dataTransfer);
   const into = list;

@@ -29,27 +29,29 @@ export async function forEachPiece(blob, use) {
 }
 
 // Reads a file slice by slice, each into a buffer it is given, for the page to translate and
-// write, and to give again once written.
+// write, and to give again once written. file: a File, or anything with slice and a stream, as
+// an archive's member is.
 export class SliceReader {
   constructor(file, size) {
     this.stream = file.slice(0, size).stream();
     try {
       this.reader = this.stream.getReader({ mode: 'byob' });
+      this.copying = false;
     } catch {
-      this.reader = null; // a browser whose file streams are not byte streams
-      this.offset = 0;
-      this.file = file;
+      // A stream that is not a byte stream (a browser's file stream, an unpacked member) gives
+      // pieces of its own, copied into the slice; what is left over starts the next.
+      this.reader = this.stream.getReader();
+      this.copying = true;
+      this.left = null;
     }
   }
 
   // into: a Uint8Array as long as the slice. Gives the slice, in the same memory where it can.
   async read(into) {
-    if (!this.reader) {
-      const bytes = new Uint8Array(await this.file.slice(this.offset, this.offset + into.length).arrayBuffer());
-      this.offset += bytes.length;
-      if (bytes.length < into.length) throw new DOMException('The file changed while it was read', 'NotReadableError');
-      return bytes;
-    }
+    return this.copying ? this.readCopying(into) : this.readInPlace(into);
+  }
+
+  async readInPlace(into) {
     // Each read takes the memory away from the array it was given, and hands it back in another.
     const length = into.length;
     let buffer = into.buffer;
@@ -64,7 +66,23 @@ export class SliceReader {
     return new Uint8Array(buffer, 0, filled);
   }
 
+  async readCopying(into) {
+    let filled = 0;
+    while (filled < into.length) {
+      if (!this.left || this.left.length === 0) {
+        const { done, value } = await this.reader.read();
+        if (done) throw new DOMException('The file changed while it was read', 'NotReadableError');
+        this.left = value;
+      }
+      const count = Math.min(this.left.length, into.length - filled);
+      into.set(this.left.subarray(0, count), filled);
+      this.left = this.left.subarray(count);
+      filled += count;
+    }
+    return into;
+  }
+
   stop() {
-    this.reader?.cancel().catch(() => {});
+    this.reader.cancel().catch(() => {});
   }
 }

@@ -1,5 +1,6 @@
 // Every word the page shows, in English.
 
+
 export const englishWords = {
   title: 'cp866to1251: DOS Cyrillic files to Windows-1251',
   heading: 'DOS Cyrillic files to Windows-1251',
@@ -42,7 +43,37 @@ export const englishWords = {
     full: 'Could not keep the result: the disk or the browser’s quota is full.',
     notKept: 'Could not keep the result: this browser did not keep it.',
     stopped: 'Could not keep the result: the browser stopped the page’s writer in the background.',
+    // An archive's, and its members'.
+    checksum: 'Damaged: its checksum does not match.',
+    cut: 'The archive ends before this file.',
+    damagedData: 'Damaged: its packed bytes cannot be unpacked.',
+    inflated: 'Refused: it unpacks to more than the archive says, as zip bombs do; stopped at the size given.',
+    overlap: 'Refused: its data overlaps another file’s or the archive’s table of contents, as zip bombs are built.',
+    encrypted: 'Encrypted: the page cannot read it without its password.',
+    earlyMethod: (method) => `Compressed with ${method}, an early PKZIP method the page cannot read.`,
+    method: (method) => `Compressed with ${method}, a method the page cannot read.`,
+    damagedArchive: 'A damaged ZIP archive: neither its table of contents nor any file’s header can be read.',
+    splitPart: (part) => `Part ${part} of an archive split across floppies: join its parts first.`,
   },
+  // A file that is an archive of a kind the page does not read.
+  otherArchive: (kind) => {
+    if (kind === 'split-zip') return englishWords.failures.splitPart(1);
+    const named = { arj: 'An ARJ archive', rar: 'A RAR archive', lzh: 'An LZH (LHA) archive', '7z': 'A 7z archive',
+                    cab: 'A CAB archive', zoo: 'A ZOO archive', ha: 'An HA archive', gzip: 'A gzip file',
+                    tar: 'A tar archive' }[kind];
+    const how = kind === 'zoo' || kind === 'ha' ? 'with the archiver that made it' : '(7-Zip reads ARJ and RAR)';
+    return `${named}: the page reads ZIP archives; unpack it ${how} and choose the folder.`;
+  },
+  archiveOpened: (count, folder) => (count === 0 ? 'A ZIP archive with no files in it.'
+    : `A ZIP archive: ${count === 1 ? 'its file is' : `its ${count} files are`} in the list, under ${folder}/.`),
+  recovered: (name, count) => `${name} has lost its table of contents: ${count === 1 ? '1 file' : `${count} files`} ` +
+    'recovered from their own headers.',
+  alreadyListed: (count) => `${count === 1 ? '1 file was' : `${count} files were`} already in the list: not added again.`,
+  renamed: (name) => `Its name in the archive, “${name}”, would lead out of the archive’s folder or holds a ` +
+    'control character: it was changed.',
+  before1980: (time) => `Dated ${new Date(time).toLocaleDateString('en-GB', { dateStyle: 'long' })}, before 1980: in the .zip its DOS date says 1980-01-01, and its ` +
+    'extended time keeps the true one.',
+  zipInside: 'A ZIP archive inside: kept as it is; choose it on its own to convert its files.',
   noRoom: (size, room) => `Could not start: the result needs ${size}, and the browser leaves this page ${room}.`,
   // After a result that could not be kept, what may help where the page is.
   advice: {

@@ -55,9 +55,17 @@ const zip32Limit = 0xffffffff;
 
 // The zip format's own time stamps are local dates from 1980 to 2107 in two-second steps; the
 // extended timestamp (0x5455, as Info-ZIP writes it) gives the second in UTC, which unzip, 7-Zip
-// and bsdtar restore. Both hold the same time, within the DOS fields' range.
+// and bsdtar restore. Both hold the same time, within the DOS fields' range; outside it the DOS
+// fields take its edge and the extended time keeps the true one. A member of an archive keeps
+// the DOS fields it came with, the local time of the machine that made it, which the browser's
+// time zone has nothing to do with, and an extended time only where it came with one.
 const earliest = new Date(1980, 0, 1).getTime();
 const latest = new Date(2107, 11, 31, 23, 59, 58).getTime();
+
+// Whether a file's time, in milliseconds since 1970, is one the DOS fields cannot hold.
+export function beforeDosDates(time) {
+  return time < earliest;
+}
 
 function dosTime(when) {
   return (when.getHours() << 11) | (when.getMinutes() << 5) | (when.getSeconds() >> 1);
@@ -67,15 +75,24 @@ function dosDate(when) {
   return ((when.getFullYear() - 1980) << 9) | ((when.getMonth() + 1) << 5) | when.getDate();
 }
 
-function extendedTimestamp(when) {
+// seconds: since 1970, UTC; null for none.
+function extendedTimestamp(seconds) {
+  if (seconds === null) return new Uint8Array(0);
   const extra = new DataView(new ArrayBuffer(9));
   extra.setUint16(0, 0x5455, true);
   extra.setUint16(2, 5, true);
   extra.setUint8(4, 1); // the modification time only
-  // Unsigned seconds end at 2106-02-07 06:28:15 UTC: a later time is held at that, not wrapped
-  // round to 1970.
-  extra.setUint32(5, Math.min(Math.floor(when.getTime() / 1000), 0xffffffff), true);
+  // Unsigned seconds run from 1970 to 2106-02-07 06:28:15 UTC: a time outside is held at the
+  // edge, not wrapped round.
+  extra.setUint32(5, Math.min(Math.max(seconds, 0), 0xffffffff), true);
   return new Uint8Array(extra.buffer);
+}
+
+// An entry's {dos, seconds}: the DOS fields and the extended time it goes out with.
+function timesOf(entry) {
+  if (entry.dos) return { dos: entry.dos, seconds: entry.unixTime ?? null };
+  const when = new Date(Math.min(Math.max(entry.modified, earliest), latest));
+  return { dos: { time: dosTime(when), date: dosDate(when) }, seconds: Math.floor(entry.modified / 1000) };
 }
 
 function joined(...parts) {
@@ -88,15 +105,15 @@ function joined(...parts) {
   return whole;
 }
 
-// Each folder above a member gets its own entry, before the first member in it, dated by the
-// newest file anywhere below it.
+// Each folder above a member gets its own entry, before the first member in it, dated as the
+// newest file anywhere below it is.
 function withFolders(entries) {
   const newest = new Map();
   for (const entry of entries) {
     const components = entry.name.split('/');
     for (let depth = 1; depth < components.length; ++depth) {
       const folder = `${components.slice(0, depth).join('/')}/`;
-      newest.set(folder, Math.max(newest.get(folder) ?? -Infinity, entry.modified));
+      if (!(newest.get(folder)?.modified >= entry.modified)) newest.set(folder, entry);
     }
   }
   const listed = new Set();
@@ -107,7 +124,8 @@ function withFolders(entries) {
       const folder = `${components.slice(0, depth).join('/')}/`;
       if (listed.has(folder)) continue;
       listed.add(folder);
-      all.push({ name: folder, file: new Blob([]), crc: 0, modified: newest.get(folder), folder: true });
+      const { modified, dos, unixTime } = newest.get(folder);
+      all.push({ name: folder, file: new Blob([]), crc: 0, modified, dos, unixTime, folder: true });
     }
     all.push(entry);
   }
@@ -152,9 +170,11 @@ function gathering(sink) {
   };
 }
 
-// entries: [{name, file, crc, modified}], file a Blob of the member's bytes (or {bytes, size}),
-// name its path with '/' between folders, crc its checksum where it was taken as the bytes were
-// made (else the file is read for it), modified its time in milliseconds since 1970 (else now).
+// entries: [{name, file, crc, modified, dos, unixTime}], file a Blob of the member's bytes (or
+// {bytes, size}), name its path with '/' between folders, crc its checksum where it was taken as
+// the bytes were made (else the file is read for it), modified its time in milliseconds since
+// 1970 (else now); an archive's member carries dos, its DOS fields {time, date}, and unixTime,
+// its extended time's seconds or null.
 // target: {write(Uint8Array or Blob)}, awaited for each part.
 export async function writeZip(entries, target) {
   const sink = gathering(target);
@@ -167,16 +187,16 @@ export async function writeZip(entries, target) {
     const name = utf8.encode(entry.name);
     const size = entry.file.size;
     const crc = entry.crc ?? await crc32Of(entry.file);
-    const when = new Date(Math.min(Math.max(entry.modified, earliest), latest));
-    const timestamp = extendedTimestamp(when);
+    const { dos, seconds } = timesOf(entry);
+    const timestamp = extendedTimestamp(seconds);
     const large = size >= zip32Limit;
     const needed = large || offset >= zip32Limit ? 45 : 20; // 4.5 brought Zip64
     const shared = (header, at) => {
       header.setUint16(at, needed, true);
       header.setUint16(at + 2, 0x0800, true); // the name is UTF-8
       header.setUint16(at + 4, 0, true); // stored
-      header.setUint16(at + 6, dosTime(when), true);
-      header.setUint16(at + 8, dosDate(when), true);
+      header.setUint16(at + 6, dos.time, true);
+      header.setUint16(at + 8, dos.date, true);
       header.setUint32(at + 10, crc, true);
       header.setUint32(at + 14, large ? zip32Limit : size, true); // compressed
       header.setUint32(at + 18, large ? zip32Limit : size, true);

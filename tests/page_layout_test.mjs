@@ -40,10 +40,12 @@ const layers = [
   ['main.js'],
   ['list_view.js', 'download_all.js', 'dropped_files.js', 'texts.js'],
   ['conversion_list.js', 'language.js'],
-  ['file_row.js', 'convert_file.js', 'storage.js', 'failures.js', 'languages.js'],
-  ['store_folder.js', 'store_private.js', 'names.js', 'text_kind.js', 'translation.js', 'zip.js', 'words_en.js', 'words_ru.js'],
-  ['store_memory.js', 'reading.js'],
-  ['kept_results.js'],
+  ['file_row.js', 'convert_file.js', 'archive_files.js', 'storage.js', 'failures.js', 'languages.js'],
+  ['archive_directory.js', 'store_folder.js', 'store_private.js', 'names.js', 'text_kind.js', 'file_kind.js',
+   'translation.js', 'words_en.js', 'words_ru.js'],
+  ['archive_member.js', 'archive_names.js', 'store_memory.js'],
+  ['zip.js', 'kept_results.js'],
+  ['reading.js'],
 ];
 const layerOf = new Map(layers.flatMap((names, layer) => names.map((name) => [name, layer])));
 
@@ -56,7 +58,7 @@ test('every module of the page has its layer, and imports only from layers below
 });
 
 test('the row knows no pipeline or storage; the list, the conversion and the stores no DOM', () => {
-  for (const lower of ['convert_file.js', 'storage.js', 'reading.js', 'zip.js'])
+  for (const lower of ['convert_file.js', 'storage.js', 'reading.js', 'zip.js', 'archive_files.js'])
     assert.ok(!reached('file_row.js').has(lower), `file_row.js reaches ${lower}`);
   for (const top of ['conversion_list.js', 'convert_file.js', 'storage.js']) {
     for (const name of [top, ...reached(top)].filter((name) => name !== 'file_row.js')) {

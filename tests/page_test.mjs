@@ -13,6 +13,7 @@ import { join, relative } from 'node:path';
 import { after, before } from 'node:test';
 
 import { chartTable } from './code_page_charts.mjs';
+import { dosName, dosZip, unicodePathField } from './dos_zip.mjs';
 import { encode, pageFixtures } from './page_fixtures.mjs';
 import { endListing, fileUrl, holdReading, launch, privateFolderFiles, readDownload, saveIntoPrivateFolder, scenario, scratchSizes,
          serve, writePrivateFolder } from './page_harness.mjs';
@@ -158,6 +159,9 @@ for (const [where, url] of origins) {
     // ahead.)
     writeFileSync(join(work, 'gone.866'), Buffer.from([0x8f]));
     writeFileSync(join(work, 'later.866'), Buffer.from([0x8f, 0xe0]));
+    // Changed since it was chosen, the large file is listed again.
+    const changed = new Date(Date.now() - 60000);
+    utimesSync(join(work, 'big.866'), changed, changed);
     await holdReading(page);
     await page.setFiles('#files', ['big.866', 'gone.866', 'later.866'].map((name) => join(work, name)));
     unlinkSync(join(work, 'gone.866'));
@@ -528,12 +532,12 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
       'ДОКУМЕНТЫ/Отчёты 1994/квартал №1-1251.txt': [1980, 1, 1, 0, 0, 0],
     }, "Python's zipfile: ZipInfo.date_time");
     // Restored in UTC, the readers here run in, to the second: from the extended timestamp, as
-    // the DOS fields would put them nine hours off.
+    // the DOS fields would put them nine hours off, and before 1980 as they cannot hold it.
     const restored = {
       'ДОКУМЕНТЫ': '1995-03-14T10:23:46.000Z',
       'ДОКУМЕНТЫ/ПИСЬМО.1251': '1995-03-14T10:23:46.000Z',
-      'ДОКУМЕНТЫ/Отчёты 1994': '1979-12-31T15:00:00.000Z',
-      'ДОКУМЕНТЫ/Отчёты 1994/квартал №1-1251.txt': '1979-12-31T15:00:00.000Z',
+      'ДОКУМЕНТЫ/Отчёты 1994': '1975-06-01T08:00:00.000Z',
+      'ДОКУМЕНТЫ/Отчёты 1994/квартал №1-1251.txt': '1975-06-01T08:00:00.000Z',
     };
     const readers = {
       unzip: (into) => [['unzip', '-tq', zip], ['unzip', '-q', zip, '-d', into]],
@@ -668,6 +672,119 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
     await page.close();
   });
 }
+
+// DOS archives, laid out as PKZIP and Info-ZIP wrote them under DOS (dos_zip.mjs).
+const dosLetter = encode('Уважаемый Иван Петрович!\r\nВысылаю отчёт склада за март.\r\n', 'ibm866');
+const innerZip = dosZip([{ name: dosName('ВНУТРИ.TXT'), data: dosLetter, method: 0 }]).bytes;
+const dosArchive = dosZip([
+  { name: dosName('ПИСЬМА\\'), folder: true },
+  { name: dosName('ПИСЬМА\\ПИСЬМО1.TXT'), data: dosLetter },
+  { name: dosName('ПИСЬМА\\ПИСЬМО2.TXT'), data: dosLetter, method: 0, descriptor: 'signed' },
+  { name: dosName('ОТЧЕТ.TXT'), data: dosLetter, extra: unicodePathField(dosName('ОТЧЕТ.TXT'), 'Отчёт.txt') },
+  { name: new TextEncoder().encode('Новое/заметка.txt'), data: dosLetter, flags: 0x800 },
+  { name: dosName('..\\..\\AUTOEXEC.BAT'), data: dosLetter },
+  { name: dosName('ВНУТРИ.ZIP'), data: innerZip, method: 0 },
+]).bytes;
+const dosArchiveResults = {
+  'АРХИВ/ПИСЬМА/ПИСЬМО1-1251.TXT': sha256(convert(dosLetter)),
+  'АРХИВ/ПИСЬМА/ПИСЬМО2-1251.TXT': sha256(convert(dosLetter)),
+  'АРХИВ/Отчёт-1251.txt': sha256(convert(dosLetter)),
+  'АРХИВ/Новое/заметка-1251.txt': sha256(convert(dosLetter)),
+  'АРХИВ/AUTOEXEC-1251.BAT': sha256(convert(dosLetter)),
+  'АРХИВ/ВНУТРИ-1251.ZIP': sha256(innerZip),
+};
+
+// Each entry's DOS date and time, and whether it carries an extended time, as Python reads them.
+function zipTimes(path) {
+  const result = spawnSync('python3', ['-c', `import json, sys, zipfile
+print(json.dumps({i.filename: [list(i.date_time), b'UT' in i.extra] for i in zipfile.ZipFile(sys.argv[1]).infolist()}))`, path],
+  { encoding: 'utf8' });
+  assert.equal(result.status, 0, result.stderr);
+  return JSON.parse(result.stdout);
+}
+
+test(`${browserName} from 127.0.0.1: a DOS archive converts as a folder: its CP866 names, its members' bytes and DOS dates; chosen again, nothing twice`, async (t) => {
+  const folder = join(work, 'dos-archive');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'АРХИВ.ZIP'), dosArchive);
+  writeFileSync(join(folder, 'письмо.866'), dosLetter);
+  const chosen = ['АРХИВ.ZIP', 'письмо.866'].map((name) => join(folder, name));
+  const page = await visit(browser, server.url);
+  await page.setFiles('#files', chosen);
+  await rowCount(page, 8);
+  const rows = await rowTexts(page);
+  assert.deepEqual(rows.map((row) => row.name), ['АРХИВ.ZIP', 'письмо.866', 'АРХИВ/ПИСЬМА/ПИСЬМО1.TXT', 'АРХИВ/ПИСЬМА/ПИСЬМО2.TXT',
+                                                 'АРХИВ/Отчёт.txt', 'АРХИВ/Новое/заметка.txt', 'АРХИВ/AUTOEXEC.BAT', 'АРХИВ/ВНУТРИ.ZIP']);
+  assert.equal(rows[0].link, null, 'the archive itself is not converted');
+  const zipPath = await downloadAll(page);
+  assert.deepEqual(zipContents(zipPath), { ...dosArchiveResults, 'письмо.1251': sha256(convert(dosLetter)) });
+  // The DOS fields as the archive holds them, with no extended time made up from the browser's
+  // time zone; its folders as entries.
+  const times = zipTimes(zipPath);
+  for (const name of ['АРХИВ/', 'АРХИВ/ПИСЬМА/', 'АРХИВ/ПИСЬМА/ПИСЬМО1-1251.TXT', 'АРХИВ/ВНУТРИ-1251.ZIP'])
+    assert.deepEqual(times[name], [[1995, 3, 14, 13, 20, 30], false], name);
+  assert.equal(times['письмо.1251'][1], true, 'a loose file keeps its extended time');
+  await page.setFiles('#files', chosen);
+  await page.waitFor(() => !document.getElementById('list-notes').hidden);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.result').length), 8);
+  await compareWithTranscript(page, t, { zip: zipContents(zipPath) });
+  await page.close();
+});
+
+test(`${browserName} from 127.0.0.1: damaged archives give what can be read, and say what cannot; other archives are named`, async (t) => {
+  const letters = ['ОДИН', 'ДВА', 'ТРИ'].map((name) => ({ name: dosName(`${name}.TXT`), data: dosLetter }));
+  const cut = dosZip(letters);
+  const overlapping = dosZip([letters[0], letters[1], { name: dosName('БОМБА.TXT'), data: dosLetter, declaredSize: 20 }]);
+  // The second entry of the table points at the first's record, as zip bombs are built.
+  new DataView(overlapping.bytes.buffer).setUint32(overlapping.directoryAt + 46 + letters[0].name.length + 42, 0, true);
+  const lastPart = dosZip([letters[0]]).bytes;
+  new DataView(lastPart.buffer).setUint16(lastPart.length - 22 + 4, 2, true);
+  const ustar = new Uint8Array(1024);
+  ustar.set(new TextEncoder().encode('ustar\u000000'), 257);
+  const files = {
+    'ОБРЫВ.ZIP': cut.bytes.subarray(0, cut.offsets[2] + 40),
+    'ОГЛАВЛЕНИЕ.ZIP': dosZip(letters.map((letter, index) => ({ ...letter, descriptor: index === 1 ? 'unsigned' : 'signed' })),
+                             { withoutDirectory: true }).bytes,
+    'БОМБА.ZIP': overlapping.bytes,
+    'ПЛОХИЕ.ZIP': dosZip([
+      { name: dosName('СУММА.TXT'), data: dosLetter, crc: 0x12345678 },
+      { name: dosName('ШИФР.TXT'), data: dosLetter, flags: 1 },
+      { name: dosName('IMPLODE.TXT'), data: dosLetter, method: 6 },
+      { name: dosName('BZIP2.TXT'), data: dosLetter, method: 12 },
+    ]).bytes,
+    'ЧАСТЬ3.ZIP': lastPart,
+    'ЧАСТЬ1.ZIP': new Uint8Array([0x50, 0x4b, 0x07, 0x08, ...dosZip([letters[0]]).bytes]),
+    'СЛОМАН.ZIP': new Uint8Array([0x50, 0x4b, 0x03, 0x04, ...new Uint8Array(20).fill(0x41)]),
+    'АРХИВ.ARJ': new Uint8Array([0x60, 0xea, 0x26, 0x00, ...dosLetter]),
+    'АРХИВ.RAR': new Uint8Array([...new TextEncoder().encode('Rar!\u001a\u0007\u0000'), ...dosLetter]),
+    'АРХИВ.TAR': ustar,
+  };
+  const folder = join(work, 'damaged-archives');
+  mkdirSync(folder, { recursive: true });
+  for (const [name, bytes] of Object.entries(files)) writeFileSync(join(folder, name), bytes);
+  const page = await visit(browser, server.url);
+  await page.setFiles('#files', Object.keys(files).map((name) => join(folder, name)));
+  await rowCount(page, Object.keys(files).length + 3 + 3 + 3 + 4);
+  const statuses = Object.fromEntries((await rowTexts(page)).map((row) => [row.name, row.status]));
+  assert.equal(statuses['ОБРЫВ/ДВА.TXT'], `Converted, ${dosLetter.length} bytes`);
+  assert.equal(statuses['ОБРЫВ/ТРИ.TXT'], 'The archive ends before this file.');
+  assert.equal(statuses['ОГЛАВЛЕНИЕ/ТРИ.TXT'], `Converted, ${dosLetter.length} bytes`);
+  assert.match(statuses['БОМБА/ДВА.TXT'], /^Refused: its data overlaps/);
+  assert.match(statuses['БОМБА/БОМБА.TXT'], /^Refused: it unpacks to more/);
+  assert.equal(statuses['ПЛОХИЕ/СУММА.TXT'], 'Damaged: its checksum does not match.');
+  assert.equal(statuses['ПЛОХИЕ/ШИФР.TXT'], 'Encrypted: the page cannot read it without its password.');
+  assert.equal(statuses['ПЛОХИЕ/IMPLODE.TXT'], 'Compressed with Implode, an early PKZIP method the page cannot read.');
+  assert.equal(statuses['ЧАСТЬ3.ZIP'], 'Part 3 of an archive split across floppies: join its parts first.');
+  assert.equal(statuses['ЧАСТЬ1.ZIP'], 'Part 1 of an archive split across floppies: join its parts first.');
+  assert.match(statuses['СЛОМАН.ZIP'], /^A damaged ZIP archive/);
+  assert.equal(statuses['АРХИВ.ARJ'], 'An ARJ archive: the page reads ZIP archives; unpack it (7-Zip reads ARJ and RAR) and choose the folder.');
+  const zip = zipContents(await downloadAll(page));
+  assert.deepEqual(Object.keys(zip).sort(), ['БОМБА/ОДИН-1251.TXT', 'ОБРЫВ/ДВА-1251.TXT', 'ОБРЫВ/ОДИН-1251.TXT',
+    'ОГЛАВЛЕНИЕ/ДВА-1251.TXT', 'ОГЛАВЛЕНИЕ/ОДИН-1251.TXT', 'ОГЛАВЛЕНИЕ/ТРИ-1251.TXT']);
+  for (const hash of Object.values(zip)) assert.equal(hash, sha256(convert(dosLetter)));
+  await compareWithTranscript(page, t, { zip });
+  await page.close();
+});
 
 // Ten thousand letters in a hundred folders, as an archive of DOS letters is (the bench times
 // them): every one arrives, each single download's name is unique with its folder in it, and

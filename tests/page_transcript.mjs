@@ -25,9 +25,11 @@ function rowsAndLines(page) {
   return page.evaluate(() => {
     const lines = [];
     const visible = (element) => element && !element.hidden && !element.closest('[hidden]');
-    for (const id of ['page-message', 'saving-into', 'summary', 'download-all', 'clear', 'zip-message', 'zip-contents']) {
+    for (const id of ['page-message', 'saving-into', 'summary', 'list-notes', 'download-all', 'clear', 'zip-message', 'zip-contents']) {
       const element = document.getElementById(id);
-      if (visible(element)) lines.push(`${id}: ${element.textContent}`);
+      // A list's lines one by one.
+      const texts = element?.tagName === 'UL' ? [...element.children].map((line) => line.textContent) : [element?.textContent];
+      if (visible(element)) lines.push(...texts.map((text) => `${id}: ${text}`));
     }
     for (const row of document.querySelectorAll('#results .result')) {
       const state = row.classList.contains('done') ? 'done' : row.classList.contains('failed') ? 'failed' : 'unfinished';
@@ -38,7 +40,7 @@ function rowsAndLines(page) {
       for (const mark of row.querySelectorAll('.mark')) lines.push(`  mark: ${mark.textContent}`);
       const details = row.querySelector('details > summary');
       if (details) lines.push(`  details: ${details.textContent}`);
-      for (const note of row.querySelectorAll('.note, .warning, .notice')) lines.push(`  ${note.className}: ${note.textContent}`);
+      for (const note of row.querySelectorAll('.note, .warning, .notice, .remark')) lines.push(`  ${note.className}: ${note.textContent}`);
       const showPreview = row.querySelector('button.show-preview');
       if (showPreview) lines.push(`  button: ${showPreview.textContent}`);
       const cancel = row.querySelector('button.cancel');

@@ -70,7 +70,8 @@ test('dates past either field\'s range are held at its edge, in the checksum\'s 
     [Date.UTC(2106, 1, 7, 6, 28, 14), null, edge - 1],
     [new Date(2107, 11, 31, 12).getTime(), [2107, 12, 31], edge],
     [new Date(2300, 0, 1).getTime(), [2107, 12, 31], edge],
-    [new Date(1970, 0, 2).getTime(), [1980, 1, 1], new Date(1980, 0, 1).getTime() / 1000],
+    // Before 1980 only the DOS fields take their edge; the extended time keeps the true one.
+    [new Date(1970, 0, 2).getTime(), [1980, 1, 1], new Date(1970, 0, 2).getTime() / 1000],
   ];
   for (const [modified, dosDate, seconds] of cases) {
     const local = new Date(modified);
@@ -86,6 +87,34 @@ test('dates past either field\'s range are held at its edge, in the checksum\'s 
     assert.equal(zip.readUInt16LE(extra), 0x5455);
     assert.equal(zip.readUInt32LE(extra + 5), seconds, `the 0x5455 time of ${at}`);
   }
+});
+
+test('an archive\'s member keeps its DOS fields as they came, and an extended time only where it came with one', async () => {
+  // 1995-03-14 13:20:30 and 1994-12-01 08:00:00, as DOS wrote them: local, in no time zone.
+  const march = { date: (15 << 9) | (3 << 5) | 14, time: (13 << 11) | (20 << 5) | 15 };
+  const december = { date: (14 << 9) | (12 << 5) | 1, time: 8 << 11 };
+  const parts = [];
+  const sink = { write: async (part) => { parts.push(part instanceof Uint8Array ? part.slice() : new Uint8Array(await part.arrayBuffer())); } };
+  await writeZip([
+    { name: 'АРХИВ/ПИСЬМА/ПИСЬМО1-1251.TXT', file: new Blob(['a']), modified: 0, dos: march, unixTime: null },
+    { name: 'АРХИВ/ПИСЬМО2-1251.TXT', file: new Blob(['b']), modified: -1, dos: december, unixTime: 786268800 },
+  ], sink);
+  const zip = Buffer.concat(parts);
+  const entries = [];
+  for (let at = 0; zip.readUInt32LE(at) === 0x04034b50;) {
+    const nameLength = zip.readUInt16LE(at + 26);
+    const extraLength = zip.readUInt16LE(at + 28);
+    const extra = zip.subarray(at + 30 + nameLength, at + 30 + nameLength + extraLength);
+    entries.push([zip.subarray(at + 30, at + 30 + nameLength).toString(), zip.readUInt16LE(at + 12), zip.readUInt16LE(at + 10),
+                  extra.length === 0 ? null : extra.readUInt32LE(5)]);
+    at += 30 + nameLength + extraLength + zip.readUInt32LE(at + 18);
+  }
+  assert.deepEqual(entries, [
+    ['АРХИВ/', march.date, march.time, null], // dated as its newest file
+    ['АРХИВ/ПИСЬМА/', march.date, march.time, null],
+    ['АРХИВ/ПИСЬМА/ПИСЬМО1-1251.TXT', march.date, march.time, null],
+    ['АРХИВ/ПИСЬМО2-1251.TXT', december.date, december.time, 786268800],
+  ]);
 });
 
 // A file of 4 GiB and more as the zip writer reads a Blob: zeros between a head and a tail,

@@ -1,0 +1,255 @@
+// The members of a ZIP archive: as its table of contents (the central directory, found through
+// the end record, Zip64's where the archive needs it) lists them, or, where that is lost or
+// unreadable, as their own local headers give them, one after another. Each member comes with
+// its name read as the archiver wrote it, its DOS date as it stands, and what keeps it from
+// being read, if anything: encryption, a method the page has not, a record that overlaps
+// another's (as zip bombs are built), an end past the archive's.
+import { decodedName, safeMemberPath } from './archive_names.js';
+import { ArchiveError, deflated, stored } from './archive_member.js';
+
+const signature = { local: 0x04034b50, central: 0x02014b50, end: 0x06054b50, end64: 0x06064b50,
+                    locator64: 0x07064b50, descriptor: 0x08074b50 };
+const full32 = 0xffffffff;
+const encryptedWithAes = 99;
+// The methods of APPNOTE's list, by the names their users knew them by; Shrink, Reduce and
+// Implode are those of the first PKZIP versions.
+const methodNames = { 1: 'Shrink', 2: 'Reduce', 3: 'Reduce', 4: 'Reduce', 5: 'Reduce', 6: 'Implode', 7: 'Tokenize',
+                      9: 'Deflate64', 10: 'PKWARE DCL Implode', 12: 'bzip2', 14: 'LZMA', 16: 'IBM CMPSC',
+                      18: 'IBM TERSE', 19: 'IBM LZ77', 93: 'Zstandard', 94: 'MP3', 95: 'XZ', 96: 'JPEG',
+                      97: 'WavPack', 98: 'PPMd' };
+const earlyMethods = new Set([1, 2, 3, 4, 5, 6]);
+const folderAttribute = 0x10;
+
+function viewOf(bytes) {
+  return new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+}
+
+function extraFields(bytes) {
+  const fields = new Map();
+  const view = viewOf(bytes);
+  for (let at = 0; at + 4 <= bytes.length;) {
+    const size = view.getUint16(at + 2, true);
+    fields.set(view.getUint16(at, true), bytes.subarray(at + 4, at + 4 + size));
+    at += 4 + size;
+  }
+  return fields;
+}
+
+// The 0x5455 field's modification time as it stands, or one made from an NTFS time (0x000a);
+// else null. Seconds since 1970, UTC.
+function unixTimeOf(fields) {
+  const extended = fields.get(0x5455);
+  if (extended?.length >= 5 && extended[0] & 1) return viewOf(extended).getUint32(1, true);
+  const ntfs = fields.get(0x000a);
+  if (ntfs?.length >= 32 && viewOf(ntfs).getUint16(4, true) === 1) {
+    const seconds = Number(viewOf(ntfs).getBigUint64(8, true) / 10000000n) - 11644473600;
+    return Math.min(Math.max(seconds, 0), full32);
+  }
+  return null;
+}
+
+// The DOS fields' local time as the browser's clock counts it: only for ordering and for the
+// folder entries' dates, never written back in place of the fields themselves.
+function dosModified({ time, date }) {
+  return new Date(1980 + (date >> 9), ((date >> 5) & 15) - 1, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2).getTime();
+}
+
+// header: the fields a local or central header shares, read by the caller.
+function memberOf({ nameBytes, extra, flags, method, time, date, crc, compressedSize, size, madeBy = 0, external = 0 }) {
+  const fields = extraFields(extra);
+  // Zip64 gives the 64-bit value of each field that holds all ones, in this order.
+  const zip64 = fields.get(0x0001);
+  const values = { size, compressedSize };
+  if (zip64) {
+    let at = 0;
+    for (const key of ['size', 'compressedSize'])
+      if (values[key] === full32 && at + 8 <= zip64.length) {
+        values[key] = Number(viewOf(zip64).getBigUint64(at, true));
+        at += 8;
+      }
+    values.zip64Rest = zip64.subarray(at);
+  }
+  const name = decodedName(nameBytes, { flags, madeBy, unicodePath: fields.get(0x7075) ?? null });
+  const { path, changed } = safeMemberPath(name);
+  const dos = { time, date };
+  const unixTime = unixTimeOf(fields);
+  const folder = /[/\\]$/.test(name) || (Boolean(external & folderAttribute) && values.size === 0);
+  let failure = null;
+  if (flags & 1 || method === encryptedWithAes) failure = new ArchiveError('encrypted');
+  else if (method !== stored && method !== deflated)
+    failure = new ArchiveError(earlyMethods.has(method) ? 'earlyMethod' : 'method', methodNames[method] ?? `#${method}`);
+  return { name, path, renamed: changed, folder, flags, method, crc, compressedSize: values.compressedSize,
+           size: values.size, zip64Rest: values.zip64Rest ?? null, nameLength: nameBytes.length, dos, unixTime,
+           modified: unixTime !== null ? unixTime * 1000 : dosModified(dos), failure, dataOffset: null, limit: Infinity };
+}
+
+// The end record, searched for from the end past a comment of up to 65,535 bytes.
+function endRecordIn(tail) {
+  const view = viewOf(tail);
+  for (let at = tail.length - 22; at >= 0; --at)
+    if (view.getUint32(at, true) === signature.end && at + 22 + view.getUint16(at + 20, true) <= tail.length) return at;
+  return -1;
+}
+
+async function listedMembers(archive, { count, directorySize, directoryOffset, endAt }) {
+  // An archive behind something else, a self-extracting program, has every offset that much short.
+  const shift = endAt - directorySize - directoryOffset;
+  if (shift < 0) return null;
+  const start = directoryOffset + shift;
+  const bytes = await archive.bytes(start, start + directorySize);
+  if (bytes.length !== directorySize) return null;
+  const view = viewOf(bytes);
+  const members = [];
+  for (let at = 0; at + 46 <= bytes.length;) {
+    if (view.getUint32(at, true) !== signature.central) return null;
+    const nameLength = view.getUint16(at + 28, true);
+    const extraLength = view.getUint16(at + 30, true);
+    const member = memberOf({
+      nameBytes: bytes.subarray(at + 46, at + 46 + nameLength),
+      extra: bytes.subarray(at + 46 + nameLength, at + 46 + nameLength + extraLength),
+      madeBy: view.getUint16(at + 4, true) >> 8, flags: view.getUint16(at + 8, true), method: view.getUint16(at + 10, true),
+      time: view.getUint16(at + 12, true), date: view.getUint16(at + 14, true), crc: view.getUint32(at + 16, true),
+      compressedSize: view.getUint32(at + 20, true), size: view.getUint32(at + 24, true), external: view.getUint32(at + 38, true),
+    });
+    let localOffset = view.getUint32(at + 42, true);
+    if (localOffset === full32 && member.zip64Rest?.length >= 8) localOffset = Number(viewOf(member.zip64Rest).getBigUint64(0, true));
+    member.localOffset = localOffset + shift;
+    members.push(member);
+    at += 46 + nameLength + extraLength + view.getUint16(at + 32, true);
+  }
+  // The old record counts to 65,535 and some writers let it wrap.
+  if (members.length % 0x10000 !== count % 0x10000) return null;
+  return { members, directoryStart: start };
+}
+
+// Each member's record must end before the next begins and before the table of contents: one
+// that reaches into another is refused, as are members that share their data.
+function withoutOverlaps(members, directoryStart) {
+  const files = members.filter((member) => !member.folder).sort((a, b) => a.localOffset - b.localOffset);
+  let reach = 0;
+  files.forEach((member, index) => {
+    const next = files.slice(index + 1).find((other) => other.localOffset > member.localOffset);
+    member.limit = Math.min(next?.localOffset ?? directoryStart, directoryStart);
+    const end = member.localOffset + 30 + member.nameLength + member.compressedSize;
+    if ((member.localOffset < reach || end > directoryStart) && !member.failure) member.failure = new ArchiveError('overlap');
+    reach = Math.max(reach, end);
+  });
+  return members;
+}
+
+// Where a member whose sizes follow its data ends: at a data descriptor whose compressed size is
+// the distance from the data's start, with or without its signature (a record without one ends
+// where the next header begins), and whose size and checksum the unpacked bytes confirm.
+async function descriptorAfter(archive, member, zip64) {
+  const start = member.dataOffset;
+  const step = 1 << 20;
+  for (let from = start; from < archive.size; from += step) {
+    // A record without its signature lies before the header that follows it: the window starts
+    // that much earlier.
+    const base = Math.max(start, from - 12);
+    const bytes = await archive.bytes(base, from + step + 24);
+    const view = viewOf(bytes);
+    for (let index = from - base; index < Math.min(from - base + step, bytes.length - 3); ++index) {
+      if (bytes[index] !== 0x50 || bytes[index + 1] !== 0x4b) continue;
+      const at = base + index;
+      const found = view.getUint32(index, true);
+      const candidates = [];
+      if (found === signature.descriptor && index + (zip64 ? 24 : 16) <= bytes.length) {
+        const size = zip64 ? Number(view.getBigUint64(index + 8, true)) : view.getUint32(index + 8, true);
+        if (size === at - start) candidates.push({ crc: view.getUint32(index + 4, true), compressedSize: size,
+          size: zip64 ? Number(view.getBigUint64(index + 16, true)) : view.getUint32(index + 12, true), next: at + (zip64 ? 24 : 16) });
+      }
+      if ([signature.local, signature.central, signature.end].includes(found) && at - 12 >= start) {
+        const size = view.getUint32(index - 8, true);
+        if (size === at - 12 - start) candidates.push({ crc: view.getUint32(index - 12, true), compressedSize: size,
+          size: view.getUint32(index - 4, true), next: at });
+      }
+      for (const candidate of candidates) {
+        const tried = { ...member, ...candidate, limit: Infinity };
+        if (tried.failure || await confirmed(archive, tried)) return candidate;
+      }
+    }
+  }
+  return null;
+}
+
+async function confirmed(archive, member) {
+  try {
+    const reader = (await archive.unpacked(member)).getReader();
+    while (!(await reader.read()).done);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The members one local header after another, from start, until something else begins; a
+// member cut short by the archive's end is the last, and fails.
+async function recoveredMembers(archive, start) {
+  const members = [];
+  for (let at = start; at + 30 <= archive.size;) {
+    const header = await archive.bytes(at, at + 30);
+    const view = viewOf(header);
+    if (view.getUint32(0, true) !== signature.local) break;
+    const nameLength = view.getUint16(26, true);
+    const extraLength = view.getUint16(28, true);
+    const names = await archive.bytes(at + 30, at + 30 + nameLength + extraLength);
+    if (names.length < nameLength) break;
+    const member = memberOf({
+      nameBytes: names.subarray(0, nameLength), extra: names.subarray(nameLength),
+      flags: view.getUint16(6, true), method: view.getUint16(8, true), time: view.getUint16(10, true),
+      date: view.getUint16(12, true), crc: view.getUint32(14, true), compressedSize: view.getUint32(18, true),
+      size: view.getUint32(22, true),
+    });
+    member.localOffset = at;
+    member.dataOffset = at + 30 + nameLength + extraLength;
+    members.push(member);
+    let next;
+    if (member.flags & 8) {
+      const found = names.length < nameLength + extraLength ? null
+        : await descriptorAfter(archive, member, member.zip64Rest !== null);
+      if (!found) {
+        member.failure ??= new ArchiveError('cut');
+        break;
+      }
+      Object.assign(member, { crc: found.crc, compressedSize: found.compressedSize, size: found.size });
+      next = found.next;
+    } else next = member.dataOffset + member.compressedSize;
+    if (next > archive.size) {
+      member.failure ??= new ArchiveError('cut');
+      break;
+    }
+    member.limit = next;
+    at = next;
+  }
+  return members;
+}
+
+// archive: ArchiveBytes. Gives {members, recovered}, recovered telling that the table of
+// contents was lost and the members found by their headers; throws an ArchiveError for a part of
+// a split archive, and for an archive of which nothing can be read.
+export async function readArchive(archive) {
+  const tailStart = Math.max(0, archive.size - (22 + 0xffff + 20));
+  const tail = await archive.bytes(tailStart, archive.size);
+  const found = endRecordIn(tail);
+  if (found >= 0) {
+    const view = viewOf(tail);
+    const disk = view.getUint16(found + 4, true);
+    if (disk !== 0 || view.getUint16(found + 6, true) !== 0) throw new ArchiveError('splitPart', disk + 1);
+    let record = { count: view.getUint16(found + 10, true), directorySize: view.getUint32(found + 12, true),
+                   directoryOffset: view.getUint32(found + 16, true), endAt: tailStart + found };
+    if (found >= 20 && view.getUint32(found - 20, true) === signature.locator64) {
+      const at = Number(view.getBigUint64(found - 20 + 8, true));
+      const zip64 = viewOf(await archive.bytes(at, at + 56));
+      if (zip64.byteLength === 56 && zip64.getUint32(0, true) === signature.end64)
+        record = { count: Number(zip64.getBigUint64(32, true)), directorySize: Number(zip64.getBigUint64(40, true)),
+                   directoryOffset: Number(zip64.getBigUint64(48, true)), endAt: at };
+    }
+    const listed = await listedMembers(archive, record);
+    if (listed) return { members: withoutOverlaps(listed.members, listed.directoryStart), recovered: false };
+  }
+  const head = viewOf(await archive.bytes(0, 4));
+  const members = await recoveredMembers(archive, head.byteLength === 4 && head.getUint32(0, true) === 0x30304b50 ? 4 : 0);
+  if (members.length === 0) throw new ArchiveError('damagedArchive');
+  return { members, recovered: true };
+}

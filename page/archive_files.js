@@ -1,0 +1,35 @@
+// A ZIP archive chosen or dropped, opened as a folder would be: its members as the list takes
+// files, each under a folder named after the archive, and those that cannot be read with why.
+import { readArchive } from './archive_directory.js';
+import { ArchiveBytes, MemberFile } from './archive_member.js';
+
+// Formats built on ZIP that are documents (office files, EPUB, Java's), not archives of the
+// user's files: such a file is not opened.
+function isDocumentPart({ name }) {
+  return name === '[Content_Types].xml' || name === 'mimetype' || name.startsWith('META-INF/');
+}
+
+// АРХИВ.ZIP gives АРХИВ, an archive without an extension its own name.
+export function archiveFolder(path) {
+  const dot = path.lastIndexOf('.');
+  return dot > path.lastIndexOf('/') + 1 ? path.slice(0, dot) : path;
+}
+
+// file: the archive, at path in the list. Gives null for an office file or the like; else
+// {found, recovered}: found as a choice's files are, [{path, file, inArchive, renamedFrom}] or,
+// for a member that cannot be read, [{path, size, error, inArchive, renamedFrom}] (renamedFrom:
+// the name as the archive holds it, where that was changed, else null); recovered: the table of contents was lost and the
+// members found by their own headers. Throws an ArchiveError, or the browser's error where the
+// archive cannot be read.
+export async function openArchive(file, path) {
+  const archive = new ArchiveBytes(file);
+  const { members, recovered } = await readArchive(archive);
+  if (members.some(isDocumentPart)) return null;
+  const folder = archiveFolder(path);
+  const found = members.filter((member) => !member.folder).map((member) => {
+    const entry = { path: `${folder}/${member.path}`, inArchive: true, renamedFrom: member.renamed ? member.name : null };
+    if (member.failure) return { ...entry, size: member.size, error: member.failure };
+    return { ...entry, file: new MemberFile(archive, member) };
+  });
+  return { found, recovered };
+}

@@ -1,0 +1,193 @@
+// The page's reading of ZIP archives under Node, on archives written byte by byte as DOS
+// archivers wrote them (dos_zip.mjs): what a file is by its first bytes, names in CP866, UTF-8
+// and Info-ZIP's Unicode Path, names that would leave the archive's folder, members read back
+// and checked, and each damage an old archive comes with.
+// Usage: node page_archive_test.mjs
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { deflateRawSync } from 'node:zlib';
+
+import { readArchive } from '../page/archive_directory.js';
+import { ArchiveBytes, MemberFile } from '../page/archive_member.js';
+import { fileKindOf } from '../page/file_kind.js';
+import { dosName, dosWhen, dosZip, extendedTimeField, unicodePathField } from './dos_zip.mjs';
+
+const letter = new TextEncoder().encode('Letter one, in DOS text\r\n'.repeat(40));
+const opened = (bytes) => {
+  const archive = new ArchiveBytes(new Blob([bytes]));
+  return readArchive(archive).then((read) => ({ archive, ...read }));
+};
+const bytesOf = async (archive, member) => new Uint8Array(await new MemberFile(archive, member).arrayBuffer());
+const failureOf = async (archive, member) => {
+  if (member.failure) return [member.failure.reason, member.failure.detail];
+  try {
+    await bytesOf(archive, member);
+    return null;
+  } catch (error) {
+    return [error.reason ?? error.name, error.detail ?? null];
+  }
+};
+
+test('a file is known by its first bytes, whatever its name', () => {
+  const head = (...parts) => {
+    const bytes = new Uint8Array(512);
+    for (const [at, content] of parts) bytes.set(typeof content === 'string' ? [...content].map((c) => c.charCodeAt(0)) : content, at);
+    return bytes;
+  };
+  const cases = [
+    [head([0, 'PK\x03\x04']), 'zip'],
+    [head([0, 'PK\x05\x06']), 'zip'], // an empty archive
+    [head([0, 'PK00PK\x03\x04']), 'zip'],
+    [head([0, 'PK\x07\x08PK\x03\x04']), 'split-zip'],
+    [head([0, [0x60, 0xea, 0x29, 0x00]]), 'arj'],
+    [head([0, 'Rar!\x1a\x07\x00']), 'rar'],
+    [head([0, [0x25, 0x00]], [2, '-lh5-']), 'lzh'],
+    [head([0, [0x22, 0x00]], [2, '-lz5-']), 'lzh'],
+    [head([0, [0x37, 0x7a, 0xbc, 0xaf, 0x27, 0x1c]]), '7z'],
+    [head([0, 'MSCF\0\0\0\0']), 'cab'],
+    [head([0, 'ZOO 2.10 Archive.\x1a\0\0'], [20, [0xdc, 0xa7, 0xc4, 0xfd]]), 'zoo'],
+    [head([0, 'HA\x02\x00\x22']), 'ha'],
+    [head([0, [0x1f, 0x8b, 0x08, 0x00]]), 'gzip'],
+    [head([0, 'letters/'], [257, 'ustar\x0000']), 'tar'],
+    [head([0, 'HAHA, said the letter\r\n']), null],
+    [head([0, 'PKZIP 2.04g manual\r\n']), null],
+    [head([0, '-lh5- is a method']), null],
+    [new Uint8Array(0), null],
+  ];
+  for (const [bytes, kind] of cases) assert.equal(fileKindOf(bytes), kind, String.fromCharCode(...bytes.subarray(0, 12)));
+});
+
+test('names are read as the archiver wrote them, and kept inside the archive\'s folder', async () => {
+  const ru = (text) => new TextEncoder().encode(text);
+  // ПИСЬМА\ПИСЬМО1.TXT, №°│.TXT, as the chart gives them.
+  const letters = Uint8Array.of(0x8f, 0x88, 0x91, 0x9c, 0x8c, 0x80, 0x5c, 0x8f, 0x88, 0x91, 0x9c, 0x8c, 0x8e, 0x31, 0x2e, 0x54, 0x58, 0x54);
+  const cases = [ // name bytes, extra, flags, path, renamed
+    [letters, [], 0, 'ПИСЬМА/ПИСЬМО1.TXT', false],
+    [Uint8Array.of(0xfc, 0xf8, 0xb3, 0x2e, 0x54, 0x58, 0x54), [], 0, '№°│.TXT', false],
+    [ru('Отчёт/итог.txt'), [], 0x800, 'Отчёт/итог.txt', false],
+    [dosName('ОТЧЕТ.TXT'), unicodePathField(dosName('ОТЧЕТ.TXT'), 'Отчёт.txt'), 0, 'Отчёт.txt', false],
+    // A field written for another name: a tool renamed the member since.
+    [dosName('НОВЫЙ.TXT'), unicodePathField(dosName('СТАРЫЙ.TXT'), 'Старый.txt'), 0, 'НОВЫЙ.TXT', false],
+    [dosName('..\\..\\AUTOEXEC.BAT'), [], 0, 'AUTOEXEC.BAT', true],
+    [dosName('C:\\DOS\\ПИСЬМО.TXT'), [], 0, 'DOS/ПИСЬМО.TXT', true],
+    [dosName('/ПИСЬМО.TXT'), [], 0, 'ПИСЬМО.TXT', true],
+    [dosName('А\\\\Б.TXT'), [], 0, 'А/Б.TXT', true],
+    [Uint8Array.of(0x80, 0x07, 0x81, 0x2e, 0x54), [], 0, 'А_Б.T', true],
+  ];
+  const { archive, members } = await opened(dosZip(cases.map(([name, extra, flags]) => ({ name, extra, flags, data: letter }))).bytes);
+  assert.deepEqual(members.map((member) => [member.path, member.renamed]), cases.map(([, , , path, renamed]) => [path, renamed]));
+  for (const member of members) assert.deepEqual(await bytesOf(archive, member), letter, member.path);
+});
+
+test('members are read back, stored and deflated, with their DOS dates as they stand and only the times they came with', async () => {
+  const when1979 = { date: 0, time: 0 };
+  const { archive, members, recovered } = await opened(dosZip([
+    { name: dosName('ПИСЬМА\\'), folder: true },
+    { name: dosName('ПИСЬМА\\ПИСЬМО1.TXT'), data: letter, method: 0 },
+    { name: dosName('ПИСЬМА\\ПИСЬМО2.TXT'), data: letter, extra: extendedTimeField(795187230) },
+    { name: dosName('ПУСТОЙ.TXT'), data: [], when: when1979 },
+  ]).bytes);
+  assert.equal(recovered, false);
+  assert.deepEqual(members.map((member) => [member.path, member.folder, member.dos, member.unixTime]), [
+    ['ПИСЬМА', true, dosWhen, null],
+    ['ПИСЬМА/ПИСЬМО1.TXT', false, dosWhen, null],
+    ['ПИСЬМА/ПИСЬМО2.TXT', false, dosWhen, 795187230],
+    ['ПУСТОЙ.TXT', false, when1979, null],
+  ]);
+  assert.equal(members[1].modified, new Date(1995, 2, 14, 13, 20, 30).getTime());
+  assert.equal(members[2].modified, 795187230000);
+  assert.deepEqual(await bytesOf(archive, members[1]), letter);
+  assert.deepEqual(await bytesOf(archive, members[2]), letter);
+  assert.deepEqual(await bytesOf(archive, members[3]), new Uint8Array(0));
+});
+
+test('an archive without its table of contents is recovered from its headers, sizes after the data or before', async () => {
+  // A stored member whose data holds what looks like a descriptor for it, with a wrong checksum.
+  const decoy = new Uint8Array([...letter.subarray(0, 100), 0x50, 0x4b, 0x07, 0x08, 1, 2, 3, 4, 104, 0, 0, 0, 104, 0, 0, 0, ...letter.subarray(0, 50)]);
+  const listed = [
+    { name: dosName('ОДИН.TXT'), data: letter, descriptor: 'signed' },
+    { name: dosName('ДВА.TXT'), data: letter, descriptor: 'unsigned' },
+    { name: dosName('ТРИ.TXT'), data: decoy, method: 0, descriptor: 'signed' },
+    { name: dosName('ЧЕТЫРЕ.TXT'), data: letter },
+  ];
+  for (const options of [{ withoutDirectory: true }, { marker: true, withoutDirectory: true }]) {
+    const { archive, members, recovered } = await opened(dosZip(listed, options).bytes);
+    assert.equal(recovered, true);
+    assert.deepEqual(members.map((member) => member.path), ['ОДИН.TXT', 'ДВА.TXT', 'ТРИ.TXT', 'ЧЕТЫРЕ.TXT']);
+    for (const [index, member] of members.entries()) assert.deepEqual(await bytesOf(archive, member), new Uint8Array(listed[index].data));
+  }
+  // A table of contents that is there but unreadable counts as lost.
+  const { bytes, directoryAt } = dosZip(listed);
+  bytes[directoryAt] = 0;
+  assert.equal((await opened(bytes)).recovered, true);
+});
+
+test('an archive cut short gives its whole members, and each cut one fails', async () => {
+  const { bytes, offsets } = dosZip([
+    { name: dosName('ОДИН.TXT'), data: letter },
+    { name: dosName('ДВА.TXT'), data: letter, descriptor: 'signed' },
+    { name: dosName('ТРИ.TXT'), data: letter },
+  ]);
+  const failures = async (cutAt) => {
+    const { archive, members } = await opened(bytes.subarray(0, cutAt));
+    return Promise.all(members.map((member) => failureOf(archive, member)));
+  };
+  assert.deepEqual(await failures(offsets[2] + 40), [null, null, ['cut', null]]);
+  assert.deepEqual(await failures(offsets[1] + 60), [null, ['cut', null]]);
+  assert.deepEqual(await failures(offsets[2] + 10), [null, null]); // the third's header itself is cut
+});
+
+test('a member that is not what its record says fails, by its reason', async () => {
+  const packed = deflateRawSync(letter);
+  const listed = [
+    { name: dosName('ВЕРНЫЙ.TXT'), data: letter },
+    { name: dosName('СУММА.TXT'), data: letter, crc: 0x12345678 },
+    { name: dosName('БОМБА.TXT'), data: letter, declaredSize: 100 },
+    { name: dosName('ОБРЫВ.TXT'), data: letter, method: 8, packed: packed.subarray(0, packed.length - 4), declaredSize: letter.length },
+    { name: dosName('ШИФР.TXT'), data: letter, flags: 1 },
+    { name: dosName('AES.TXT'), data: letter, method: 99 },
+    { name: dosName('IMPLODE.TXT'), data: letter, method: 6 },
+    { name: dosName('BZIP2.TXT'), data: letter, method: 12 },
+  ];
+  const { archive, members } = await opened(dosZip(listed).bytes);
+  assert.deepEqual(await Promise.all(members.map((member) => failureOf(archive, member))), [
+    null, ['checksum', null], ['inflated', null], ['damagedData', null], ['encrypted', null], ['encrypted', null],
+    ['earlyMethod', 'Implode'], ['method', 'bzip2'],
+  ]);
+});
+
+test('members that share their data or reach into the table of contents are refused, as zip bombs are built', async () => {
+  const { bytes, offsets, directoryAt } = dosZip([
+    { name: dosName('ОДИН.TXT'), data: letter },
+    { name: dosName('ДВА.TXT'), data: letter },
+  ]);
+  // The second entry of the table points at the first's record.
+  const view = new DataView(bytes.buffer);
+  const second = directoryAt + 46 + dosName('ОДИН.TXT').length;
+  view.setUint32(second + 42, offsets[0], true);
+  let read = await opened(bytes);
+  assert.deepEqual(await Promise.all(read.members.map((member) => failureOf(read.archive, member))), [null, ['overlap', null]]);
+  // The second's data would run on into the table.
+  view.setUint32(second + 42, offsets[1], true);
+  view.setUint32(second + 20, directoryAt, true);
+  read = await opened(bytes);
+  assert.deepEqual(await Promise.all(read.members.map((member) => failureOf(read.archive, member))), [null, ['overlap', null]]);
+});
+
+test('a part of a split archive is named as one, and a file with nothing of an archive fails as damaged', async () => {
+  const { bytes } = dosZip([{ name: dosName('ОДИН.TXT'), data: letter }]);
+  const last = bytes.slice();
+  new DataView(last.buffer).setUint16(last.length - 22 + 4, 2, true); // this is disk 2, counting from 0
+  await assert.rejects(opened(last), { reason: 'splitPart', detail: 3 });
+  await assert.rejects(opened(bytes.subarray(0, 20)), { reason: 'damagedArchive' });
+  await assert.rejects(opened(new Uint8Array([0x50, 0x4b, 0x03, 0x04, ...new Uint8Array(40).fill(0x41)])), { reason: 'damagedArchive' });
+  // An empty archive is no failure.
+  assert.deepEqual((await opened(dosZip([]).bytes)).members, []);
+});
+
+test('a Zip64 archive is read through its own end record', async () => {
+  const listed = Array.from({ length: 3 }, (_, index) => ({ name: dosName(`ФАЙЛ${index}.TXT`), data: letter }));
+  const { archive, members } = await opened(dosZip(listed, { zip64: true }).bytes);
+  assert.deepEqual(members.map((member) => member.path), ['ФАЙЛ0.TXT', 'ФАЙЛ1.TXT', 'ФАЙЛ2.TXT']);
+  assert.deepEqual(await bytesOf(archive, members[2]), letter);
+});
