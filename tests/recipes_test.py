@@ -11,7 +11,9 @@ import re
 import shutil
 import subprocess
 import tempfile
+import struct
 import unittest
+import zlib
 from pathlib import Path
 
 from cli_test import ALL_BYTES, convert
@@ -40,10 +42,10 @@ TREE = {
 UNREADABLE = "АРХИВ.TXT/смета.txt"
 
 
-def recipe_text(readme):
+def recipe_text(readme, recipe=RECIPE):
     """The block after the README's marker, as a reader copies it."""
     text = (ROOT / readme).read_text(encoding="utf-8")
-    marker = f"<!-- tests/recipes_test.py runs this as {RECIPE} -->"
+    marker = f"<!-- tests/recipes_test.py runs this as {recipe} -->"
     found = re.search(re.escape(marker) + r"\n```[a-z]*\n(.*?)\n```", text, re.S)
     if not found:
         raise AssertionError(f"{readme} shows no {RECIPE}")
@@ -83,7 +85,7 @@ class Recipe:
         if not WINDOWS:
             (self.bin / "cp866to1251").symlink_to(PROGRAM)
 
-    def run_recipe(self, source, target, *pattern, user=None):
+    def run_recipe(self, source, target, *pattern, user=None, locale=None):
         if WINDOWS:
             # As a user runs it, from its folder: cmd /c strips the quotes of a first quoted word.
             command = [*EMULATOR, "cmd", "/c", RECIPE, windows_path(source), windows_path(target), *pattern]
@@ -91,6 +93,8 @@ class Recipe:
         else:
             command = ["sh", str(self.script), str(source), str(target), *pattern]
             environment = {**os.environ, "PATH": f"{self.bin}:{os.environ['PATH']}"}
+        if locale:
+            environment["LC_ALL"] = locale
         options = {}
         if user is not None:
             options = {"user": user, "group": user, "extra_groups": []}
@@ -127,12 +131,36 @@ class Recipe:
 
     def test_a_destination_inside_the_source_is_refused(self):
         sources_before = tree_state(self.source)
-        for inside in [self.source, self.source / "ПИСЬМА 1995" / "Перекодировано"]:
+        folders_before = sorted(self.source.rglob("*"))
+        for inside in [self.source, self.source / "ПИСЬМА 1995" / "Перекодировано" / "НОВАЯ"]:
             with self.subTest(inside=inside.name):
                 result = self.run_recipe(self.source, inside)
                 self.assertNotEqual(result.returncode, 0)
                 self.assertNotEqual(result.stderr, b"")
                 self.assertEqual(tree_state(self.source), sources_before)
+                self.assertEqual(sorted(self.source.rglob("*")), folders_before, "a folder made inside the source")
+
+    def test_a_pattern_that_matches_no_file_says_so(self):
+        # Under LC_ALL=C, find takes no Cyrillic letter for one: nothing matches.
+        target = self.folder / "Перекодировано"
+        result = self.run_recipe(self.source, target, "*.пис", locale="C")
+        self.assertNotEqual(result.returncode, 0)
+        # cmd writes the pattern in a code page of its own; sh as it was given.
+        self.assertIn(b"matches" if WINDOWS else "*.пис".encode(), result.stderr)
+        self.assertFalse(target.exists(), "a destination made for nothing")
+
+    def test_a_folder_whose_name_ends_in_a_dot(self):
+        # Linux takes the name; Windows opens no such folder, and the .bat must not pass over it.
+        (self.source / "Ёлкин В.И.").mkdir()
+        (self.source / "Ёлкин В.И." / "письмо.txt").write_bytes(TREE["ПИСЬМА 1995/письмо 1.txt"])
+        target = self.folder / "Перекодировано"
+        result = self.run_recipe(self.source, target)
+        if WINDOWS:
+            self.assertNotEqual(result.returncode, 0)
+            self.assertIn(b"Windows cannot open a folder whose name ends in a dot", result.stderr)
+        else:
+            self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+            self.assertEqual(tree_state(target)["Ёлкин В.И./письмо.txt"][0], convert(TREE["ПИСЬМА 1995/письмо 1.txt"]))
 
     def test_stops_at_the_first_failure_with_the_programs_message(self):
         target = self.folder / "Перекодировано"
@@ -160,6 +188,54 @@ class Recipe:
             self.assertNotIn(UNREADABLE, converted)
             self.assertEqual({name: state[name] for name in converted}, self.expected(converted))
         self.assertEqual(states[0], states[1])
+
+
+def dos_archive(members):
+    """A ZIP archive as PKZIP wrote it under DOS: made by MS-DOS 2.0, names in code page 866
+    with no UTF-8 flag, DOS dates (1995-03-14 13:20:30, local), the archive attribute; each
+    member deflated, a folder as an entry of its own. members: {name: bytes, or None for a
+    folder}."""
+    date, time = ((1995 - 1980) << 9) | (3 << 5) | 14, (13 << 11) | (20 << 5) | (30 >> 1)
+    local, central = b"", b""
+    for name, data in members.items():
+        raw = name.encode("cp866")
+        data = data or b""
+        packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+        packed = packer.compress(data) + packer.flush() if name[-1] != "\\" else b""
+        method = 8 if packed else 0
+        fields = struct.pack("<HHHHHIIIHH", 20, 0, method, time, date, zlib.crc32(data), len(packed), len(data), len(raw), 0)
+        central += (struct.pack("<IH", 0x02014B50, 0x0014) + fields +
+                    struct.pack("<HHHII", 0, 0, 0, 0x10 if name[-1] == "\\" else 0x20, len(local)) + raw)
+        local += struct.pack("<I", 0x04034B50) + fields + raw + packed
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(members), len(members), len(central), len(local), 0)
+    return local + central + end
+
+
+@unittest.skipIf(WINDOWS, "bsdtar is the Linux route")
+class DosArchive(unittest.TestCase):
+    def test_unpacked_with_its_names_and_dates_then_converted(self):
+        members = {"ПИСЬМА\\": None, "ПИСЬМА\\ПИСЬМО1.TXT": TREE["ПИСЬМА 1995/письмо 1.txt"],
+                   "ОТЧЕТ №1.TXT": ALL_BYTES}
+        for readme in READMES:
+            with self.subTest(readme=readme):
+                folder = Path(tempfile.mkdtemp(prefix="dos archive "))
+                self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+                (folder / "АРХИВ.ZIP").write_bytes(dos_archive(members))
+                (folder / "convert-tree.sh").write_text(recipe_text(readme, "convert-tree.sh"), encoding="utf-8")
+                (folder / "bin").mkdir()
+                (folder / "bin" / "cp866to1251").symlink_to(PROGRAM)
+                environment = {**os.environ, "PATH": f"{folder / 'bin'}:{os.environ['PATH']}", "TZ": "UTC",
+                               "LC_ALL": "C.UTF-8"}
+                result = subprocess.run(["sh", "-e", "-c", recipe_text(readme, "dos-archive")], cwd=folder, env=environment,
+                                        capture_output=True, timeout=TIMEOUT)
+                self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+                converted = folder / "АРХИВ-1251"
+                self.assertEqual({name: data for name, (data, _) in tree_state(converted).items()},
+                                 {"ПИСЬМА/ПИСЬМО1.TXT": convert(members["ПИСЬМА\\ПИСЬМО1.TXT"]),
+                                  "ОТЧЕТ №1.TXT": convert(ALL_BYTES)})
+                for path in converted.rglob("*"):
+                    if path.is_file():
+                        self.assertEqual(path.stat().st_mtime, 795187230, path)
 
 
 MANUAL_PAGES = {"README.md": "man/cp866to1251.1.in", "README.ru.md": "man/ru/cp866to1251.1.in"}
