@@ -9,6 +9,22 @@ function isDocumentPart({ name }) {
   return name === '[Content_Types].xml' || name === 'mimetype' || name.startsWith('META-INF/');
 }
 
+// An archive opened in a list: its row, its members' rows as they are listed, and how many of
+// them have yet to finish; once the last has, its row offers the archive's own zip of them.
+export class OpenedArchive {
+  constructor(row, count) {
+    Object.assign(this, { row, rows: [], left: count });
+  }
+
+  // Gives whether that was the last.
+  memberFinished() {
+    if (--this.left > 0) return false;
+    const results = this.rows.map((member) => member.result).filter(Boolean);
+    if (results.length > 0) this.row.offerArchive(results);
+    return true;
+  }
+}
+
 // АРХИВ.ZIP gives АРХИВ, an archive without an extension its own name.
 export function archiveFolder(path) {
   const dot = path.lastIndexOf('.');

@@ -3,7 +3,7 @@
 // files chosen and not yet listed. It touches no element of the page: it tells its view which
 // rows changed, what to announce, and when every file has finished. Clear cancels the list and
 // makes a new one.
-import { archiveFolder, openArchive } from './archive_files.js';
+import { OpenedArchive, archiveFolder, openArchive } from './archive_files.js';
 import { ConversionError, ReadAheadQueue, convertFile } from './convert_file.js';
 import { failureText, withAdvice } from './failures.js';
 import { fileHead, fileKindOf } from './file_kind.js';
@@ -46,9 +46,8 @@ export class ConversionList {
     return this.clearing.signal.aborted;
   }
 
-  // found: [{path, file}] or [{path, error}] of a choice or a drop, in their order, or the
-  // members of an archive (archive_files.js). A file listed already, at the same path with the
-  // same size and time, is not listed again; one line says how many were not.
+  // found: [{path, file}] or [{path, error}] of a choice or a drop, in their order, or an
+  // archive's members. A file listed already (path, size and time) is not listed again.
   add(found) {
     this.unlisted += found.length;
     this.listing = this.listing.then(async () => {
@@ -60,7 +59,8 @@ export class ConversionList {
         this.unlisted -= part.length;
         for (const entry of part) {
           if (!entry.file) this.addUnreadable(entry);
-          else if (this.listedBefore(entry)) again += 1;
+          // Two members of one name in an archive both arrive.
+          else if (!entry.inArchive && this.listedBefore(entry)) again += 1;
           else this.addFile(entry);
         }
       }
@@ -75,8 +75,8 @@ export class ConversionList {
     return false;
   }
 
-  // Every file chosen so far has finished, converted or failed, the members of archives among
-  // them, which join the list as their archive's turn comes.
+  // Every file chosen so far has finished, the members of archives among them, which join the
+  // list as their archive's turn comes.
   async whenSettled() {
     for (;;) {
       const { listing, queue } = this;
@@ -117,9 +117,12 @@ export class ConversionList {
     this.view.changed(row);
   }
 
-  addRow(path, size) {
+  // from: an archive's member's {archive (an OpenedArchive), renamedFrom}.
+  addRow(path, size, { archive = null, renamedFrom = null } = {}) {
     const row = new FileRow(path, size);
     this.rows.push(row);
+    archive?.rows.push(row);
+    if (renamedFrom) row.remark((words) => words.renamed(renamedFrom));
     this.update(row);
     return row;
   }
@@ -131,7 +134,9 @@ export class ConversionList {
   }
 
   // Once every file has finished, the summary is announced: one sentence, not one per file.
-  settle(row) {
+  // Once an archive's last member has, the archive offers its own zip of them.
+  settle(row, archive = null) {
+    if (archive?.memberFinished()) this.update(archive.row);
     this.finished += 1;
     if (this.finished === this.rows.length && this.unlisted === 0) this.view.settled();
     this.update(row);
@@ -139,32 +144,38 @@ export class ConversionList {
 
   // path: where the file sits in what was chosen, '/' between its folders; an archive's member
   // comes inArchive, with the name it had there where it was renamedFrom that.
-  addFile({ file, path, inArchive = false, renamedFrom = null }) {
+  addFile(entry) {
+    const { file, path, inArchive = false, archive = null } = entry;
     // Taken now, the size is the file's as chosen; a read finds out if it changes meanwhile.
     const size = file.size;
-    const row = this.addRow(path, size);
+    const row = this.addRow(path, size, entry);
     row.say((words) => words.waiting(words.size(size)));
-    if (renamedFrom) row.remark((words) => words.renamed(renamedFrom));
     this.readAhead.push(row, file, size);
     // A failure of any kind ends this file's row, never the queue: the next file starts.
     this.queue = this.queue.then(() => this.convert(file, size, row, inArchive).catch((error) => {
       console.error(error); // a fault of the page's own, which the tests count as a script error
       this.fail(row, failureText('unexpected', null, row.path));
-    }).finally(() => this.settle(row)));
+    }).finally(() => this.settle(row, archive)));
   }
 
   // A file the browser would not give, or an archive's member that cannot be read (encrypted,
   // packed by a method the page has not, overlapping another).
-  addUnreadable({ path, size = 0, error, renamedFrom = null }) {
-    const row = this.addRow(path, size);
-    if (renamedFrom) row.remark((words) => words.renamed(renamedFrom));
+  addUnreadable(entry) {
+    const { path, size = 0, error, archive = null } = entry;
+    const row = this.addRow(path, size, entry);
     this.fail(row, failureText('read', error, path));
-    this.settle(row);
+    this.settle(row, archive);
   }
 
-  // Gives whether the file was taken as an archive: an office file built on ZIP is converted as
-  // any other file is.
-  async openArchive(file, row) {
+  // Known by its bytes, an archive is opened and one the page cannot read is named: gives
+  // whether the file was taken so. An office file built on ZIP is converted as any file is.
+  async takenAsArchive(file, size, row, read) {
+    const kind = fileKindOf(await fileHead(file, size, read));
+    if (kind === null) return false;
+    if (kind !== 'zip') {
+      this.fail(row, (words) => words.otherArchive(kind));
+      return true;
+    }
     let opened;
     try {
       opened = await openArchive(file, row.path);
@@ -175,10 +186,11 @@ export class ConversionList {
     if (!opened) return false;
     const { found, recovered } = opened;
     const folder = archiveFolder(row.path);
-    row.openAsArchive((words) => words.archiveOpened(found.length, folder));
+    row.openAsArchive((words) => words.archiveOpened(found.length, folder), folder);
     this.update(row);
     if (recovered) this.view.note(`recovered ${row.path}`, (words) => words.recovered(row.path, found.length));
-    this.add(found);
+    const archive = new OpenedArchive(row, found.length);
+    this.add(found.map((entry) => ({ ...entry, archive })));
     return true;
   }
 
@@ -197,16 +209,7 @@ export class ConversionList {
       return;
     }
     const read = this.readAhead.take(row, size);
-    // Known by its bytes: an archive is opened, one the page cannot read is named. An archive
-    // inside an archive is kept as it is.
-    if (!inArchive) {
-      const kind = fileKindOf(await fileHead(file, size, read));
-      if (kind === 'zip' && await this.openArchive(file, row)) return;
-      if (kind && kind !== 'zip') {
-        this.fail(row, (words) => words.otherArchive(kind));
-        return;
-      }
-    }
+    if (!inArchive && await this.takenAsArchive(file, size, row, read)) return;
     const store = (await this.store).current;
     // Told before the file starts, where the browser says how much room is left.
     const room = await store.roomFor(size).catch(() => Infinity);
@@ -239,8 +242,7 @@ export class ConversionList {
     }
     const { kept, preview, kind, crc, blanked, keptAsItIs } = outcome;
     const found = blankedFound(blanked);
-    // A file's time before 1980, which the zip's DOS fields cannot hold, is kept in its extended
-    // time; the DOS fields say 1980-01-01.
+    // The zip's DOS fields cannot hold a time before 1980; its extended time keeps it.
     if (!inArchive && beforeDosDates(file.lastModified)) row.remark((words) => words.before1980(file.lastModified));
     row.finish({
       status: store.resultStatus(name, kept.size),
@@ -249,8 +251,7 @@ export class ConversionList {
       fileName: downloadName,
       link: store.linkFor(kept),
       preview,
-      // name: the result's path in the zip; modified: the source file's time, which its member
-      // carries (an archive's member the DOS fields it came with).
+      // name: its path in the zip; its times: the source's, an archive's member's as it came.
       result: { name, file: kept, crc, ...(file.zipTimes ?? { modified: file.lastModified }) },
     });
     this.update(row);

@@ -1,7 +1,8 @@
 // "Download all": a zip of every converted file of the list, under its folders and dates. It
 // holds every file chosen before the click that was converted: it is made once the last of them
 // has finished, and then offered at once. One click makes one zip; a file converted since makes
-// the next click make a new one.
+// the next click make a new one. An archive's row asks for its own zip the same way: its
+// members converted, under the archive's own folders and dates.
 import { failureOf } from './failures.js';
 import { readableOrThrow } from './kept_results.js';
 import { writeZip } from './zip.js';
@@ -13,6 +14,7 @@ export class DownloadAll {
     Object.assign(this, { elements, texts, store, currentList });
     this.making = false;
     this.zip = null; // {address, list, count}: the zip offered, of the list's first count results
+    this.archiveZips = new Map(); // an archive's row → the address of its own zip
     elements.link.addEventListener('click', (event) => this.clicked(event));
   }
 
@@ -40,9 +42,11 @@ export class DownloadAll {
     this.elements.link.href = '#';
   }
 
-  // A new list: nothing of the last one's zip is left.
+  // A new list: nothing of the last one's zips is left.
   reset() {
     this.forget();
+    for (const address of this.archiveZips.values()) URL.revokeObjectURL(address);
+    this.archiveZips.clear();
     this.elements.message.hidden = true;
     this.elements.contents.hidden = true;
   }
@@ -83,12 +87,46 @@ export class DownloadAll {
     }
   }
 
-  async make(entries, list) {
+  // row: an archive's, offering its members' results; its zip is made once and offered again.
+  async archive(row) {
+    const list = this.currentList();
+    if (this.making || !list.rows.includes(row)) return;
+    // A link of its own, in the document while it is followed, as Firefox wants.
+    const link = document.createElement('a');
+    link.hidden = true;
+    document.body.append(link);
+    setTimeout(() => link.remove(), 1000);
+    if (this.archiveZips.has(row)) {
+      link.href = this.archiveZips.get(row);
+      link.download = row.archiveZipName;
+      link.click();
+      return;
+    }
+    // Inside its zip, a member's path starts below the archive's own folder.
+    const depth = row.archiveFolder.split('/').length;
+    const entries = row.archiveResults.map((result) => ({ ...result, name: result.name.split('/').slice(depth).join('/') }));
+    this.making = true;
+    this.elements.message.hidden = true;
+    try {
+      const made = await this.make(entries, list, { path: row.path, link });
+      if (made) {
+        this.archiveZips.set(row, made.address);
+        row.archiveZipName = made.name;
+      }
+    } finally {
+      this.making = false;
+      this.draw();
+    }
+  }
+
+  // Gives {address, name} of the zip offered through link, or null where it was saved into a
+  // folder or failed, as the message says. path: an archive's, whose zip it is.
+  async make(entries, list, { path = null, link = this.elements.link } = {}) {
     const store = (await this.store).current;
-    const { link, message } = this.elements;
+    const { message } = this.elements;
     let name = 'converted-1251.zip';
     try {
-      name = await store.zipName(list.names);
+      name = await store.zipName(list.names, path);
       const result = await store.create(name, entries.reduce((sum, entry) => sum + entry.file.size, 0));
       let offer;
       try {
@@ -101,15 +139,18 @@ export class DownloadAll {
       if (offer.message) {
         this.texts.show(message, offer.message);
         message.hidden = false;
-        return;
+        return null;
       }
-      this.zip = { address: URL.createObjectURL(offer.blob), list, count: entries.length };
-      link.href = this.zip.address;
+      link.href = URL.createObjectURL(offer.blob);
       link.download = name;
+      // Known before the click, which the link's own handler then lets through.
+      if (!path) this.zip = { address: link.href, list, count: entries.length };
       link.click();
+      return { address: link.href, name };
     } catch (error) {
       this.texts.show(message, store.zipFailure(failureOf('keep', error, name) === 'full'));
       message.hidden = false;
+      return null;
     }
   }
 }

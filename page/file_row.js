@@ -82,11 +82,18 @@ export class FileRow {
     this.remarks.push({ text });
   }
 
-  // An archive whose members are in the list: text says so.
-  openAsArchive(text) {
+  // An archive whose members are in the list, under folder: text says so.
+  openAsArchive(text, folder) {
     this.state = 'done';
     this.archive = true;
+    this.archiveFolder = folder;
     this.say(text);
+  }
+
+  // Once its members have finished: their results, which the archive's own zip holds. Its
+  // button asks for that zip with an 'archive-download' event, which the page answers.
+  offerArchive(results) {
+    this.archiveResults = results;
   }
 
   advance(done) {
@@ -148,6 +155,14 @@ export class FileRow {
       mark.element.textContent = words.marks[mark.kind];
       before = mark.element;
     }
+    if (this.archiveResults && !this.archiveButton) {
+      this.archiveButton = this.item.appendChild(element('button', 'archive-download'));
+      this.archiveButton.type = 'button';
+      this.archiveButton.addEventListener('click', () => {
+        this.item.dispatchEvent(new CustomEvent('archive-download', { bubbles: true, detail: this }));
+      });
+    }
+    if (this.archiveButton) this.archiveButton.textContent = words.downloadArchive;
     if (this.link && !this.linkElement) {
       this.linkElement = this.item.appendChild(element('a', 'download'));
       this.linkElement.href = '#';

@@ -106,6 +106,8 @@ addEventListener('drop', (event) => {
   })();
 });
 
+byId('results').addEventListener('archive-download', (event) => downloadAll.archive(event.detail));
+
 // Clear: what waits or converts is cancelled, said once, and the list, the zip, the names taken
 // and the results kept go; the next choice starts afresh, once the cancelled files have stopped.
 // What was saved into a folder of the user's stays there.

@@ -7,8 +7,9 @@
 // roomFor(size) the bytes left for it; advice(outOfRoom) the kinds of advice for a result that
 // could not be kept; noteFor(size) a sentence for a file before it converts, or null;
 // isTaken(path) whether a name is in use there; resultStatus(name, size) where a result went;
-// linkFor(kept) what a link offers, or null; zipName(names), zipOffer(kept, name) and
-// zipFailure(full) the same for the zip; forgetResults() drops what Clear leaves behind.
+// linkFor(kept) what a link offers, or null; zipName(names, path), zipOffer(kept, name) and
+// zipFailure(full) the same for the zip, or for an archive's own at path; forgetResults() drops
+// what Clear leaves behind.
 import { FolderStore } from './store_folder.js';
 import { MemoryStore } from './store_memory.js';
 import { PrivateStore } from './store_private.js';

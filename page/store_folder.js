@@ -69,8 +69,8 @@ export class FolderStore {
     return null;
   }
 
-  async zipName(names) {
-    return (await names.namesFor('converted.zip', (named) => this.isTaken(named))).name;
+  async zipName(names, path = null) {
+    return (await names.namesFor(path ?? 'converted.zip', (named) => this.isTaken(named))).name;
   }
 
   zipOffer(kept, name) {

@@ -50,8 +50,10 @@ export class MemoryStore {
     return () => asBlob(kept);
   }
 
-  async zipName() {
-    return 'converted-1251.zip';
+  // path: an archive's, whose own zip this is (АРХИВ.ZIP gives АРХИВ-1251.ZIP); else the zip of
+  // all.
+  async zipName(names, path = null) {
+    return path === null ? 'converted-1251.zip' : (await names.namesFor(path)).downloadName;
   }
 
   // What a finished zip gives the user: a link to follow at once.

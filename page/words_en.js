@@ -73,6 +73,7 @@ export const englishWords = {
     'control character: it was changed.',
   before1980: (time) => `Dated ${new Date(time).toLocaleDateString('en-GB', { dateStyle: 'long' })}, before 1980: in the .zip its DOS date says 1980-01-01, and its ` +
     'extended time keeps the true one.',
+  downloadArchive: 'Download its files, converted, as a .zip',
   zipInside: 'A ZIP archive inside: kept as it is; choose it on its own to convert its files.',
   noRoom: (size, room) => `Could not start: the result needs ${size}, and the browser leaves this page ${room}.`,
   // After a result that could not be kept, what may help where the page is.

@@ -724,6 +724,14 @@ test(`${browserName} from 127.0.0.1: a DOS archive converts as a folder: its CP8
   for (const name of ['АРХИВ/', 'АРХИВ/ПИСЬМА/', 'АРХИВ/ПИСЬМА/ПИСЬМО1-1251.TXT', 'АРХИВ/ВНУТРИ-1251.ZIP'])
     assert.deepEqual(times[name], [[1995, 3, 14, 13, 20, 30], false], name);
   assert.equal(times['письмо.1251'][1], true, 'a loose file keeps its extended time');
+  // One archive in, one archive out: its own zip, under its own folders and dates.
+  const own = await page.download('button.archive-download');
+  assert.equal(own.name, 'АРХИВ-1251.ZIP');
+  const ownPath = join(work, 'own-archive.zip');
+  writeFileSync(ownPath, readDownload(own));
+  assert.deepEqual(zipContents(ownPath), Object.fromEntries(Object.entries(dosArchiveResults)
+    .map(([name, hash]) => [name.replace(/^АРХИВ\//, ''), hash])));
+  assert.deepEqual(zipTimes(ownPath)['ПИСЬМА/ПИСЬМО2-1251.TXT'], [[1995, 3, 14, 13, 20, 30], false]);
   await page.setFiles('#files', chosen);
   await page.waitFor(() => !document.getElementById('list-notes').hidden);
   assert.equal(await page.evaluate(() => document.querySelectorAll('.result').length), 8);

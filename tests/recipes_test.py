@@ -143,7 +143,7 @@ class Recipe:
     def test_a_pattern_that_matches_no_file_says_so(self):
         # Under LC_ALL=C, find takes no Cyrillic letter for one: nothing matches.
         target = self.folder / "Перекодировано"
-        result = self.run_recipe(self.source, target, "*.пис", locale="C")
+        result = self.run_recipe(self.source, target, "*.пис", locale=None if WINDOWS else "C")
         self.assertNotEqual(result.returncode, 0)
         # cmd writes the pattern in a code page of its own; sh as it was given.
         self.assertIn(b"matches" if WINDOWS else "*.пис".encode(), result.stderr)
