@@ -1,7 +1,8 @@
 // The page's speed: each WebAssembly module translating 1 MiB blocks under Node (the kernel
 // alone, and with the copies into and out of the module that the page makes), and the whole
 // page in headless Chromium: a 256 MiB file from its selection to its result kept on disk, and
-// 10,000 files of 2 KiB in both browsers against the console converting them one by one.
+// 10,000 files of 2 KiB in both browsers against the console converting them one by one, and
+// the same files as one DOS archive of deflated members with CP866 names.
 // Usage: node bench/page_bench.mjs SITE_FOLDER [MIB_FOR_THE_PAGE [PROGRAM]], SITE_FOLDER as built
 // (build-page/page/site), with the modules beside it; PROGRAM the console's (build/cp866to1251).
 import { spawnSync } from 'node:child_process';
@@ -11,6 +12,7 @@ import { join } from 'node:path';
 
 import { loadTranslationModule } from '../page/translation.js';
 import { randomBytes } from '../tests/code_page_charts.mjs';
+import { dosName, dosZip } from '../tests/dos_zip.mjs';
 import { launch, serve } from '../tests/page_harness.mjs';
 
 const [site, pageMiB = '256', program = 'build/cp866to1251'] = process.argv.slice(2);
@@ -67,6 +69,15 @@ for (let index = 0; index < count; ++index) {
   lines.push(`${smallFiles.at(-1)}\t${join(work, 'console', folder, name)}`);
 }
 writeFileSync(join(work, 'list'), `${lines.join('\n')}\n`);
+// The same letters as PKZIP would have packed them under DOS: a letter is text, so each is the
+// sample's prose, not the random bytes above, which deflate cannot shrink.
+const prose = spawnSync('python3', [new URL('make_text.py', import.meta.url).pathname, String(4 << 20)],
+                        { maxBuffer: 16 << 20 }).stdout;
+const archive = join(work, 'АРХИВ.ZIP');
+writeFileSync(archive, dosZip(smallFiles.map((file, index) => ({
+  name: dosName(`Папка ${String(Math.floor(index / 100)).padStart(2, '0')}\\ПИСЬМО${String(index % 100).padStart(2, '0')}.TXT`),
+  data: prose.subarray((index * 2048) % (prose.length - 2048), (index * 2048) % (prose.length - 2048) + 2048),
+})), { zip64: false }).bytes);
 
 // Records, in the page, when the input hands over the files and when the zip is offered.
 const timed = () => {
@@ -83,12 +94,14 @@ const timed = () => {
   };
 };
 
-async function manyFiles(browserName) {
+// chosen: 'folder' or 'archive'.
+async function manyFiles(browserName, chosen) {
   const browser = await launch(browserName);
   try {
     const page = await browser.open(server.url);
     await page.evaluate(timed);
-    if (browserName === 'chromium') await page.page.setInputFiles('#folder', tree);
+    if (chosen === 'archive') await page.setFiles('#files', [archive]);
+    else if (browserName === 'chromium') await page.page.setInputFiles('#folder', tree);
     else await page.setFiles('#files', smallFiles);
     // Watched through the summary, which is drawn with the rows: counting 10,000 rows on every
     // frame, as a plain wait would, cost the page half a second.
@@ -139,9 +152,12 @@ try {
   console.log(`\n${count} files of 2 KiB in 100 folders, from 127.0.0.1 (the page from the input's change event):`);
   console.log(`  the console, one ${program} per file in a shell loop: ${console_.toFixed(1)} s`);
   for (const browserName of ['chromium', 'firefox']) {
-    const [converted, zipped] = await manyFiles(browserName);
+    const [converted, zipped] = await manyFiles(browserName, 'folder');
     console.log(`  ${browserName.padEnd(8)} to the last result ${converted.toFixed(1)} s (${(converted / console_).toFixed(2)} of the ` +
                 `console's time), to the zip ${zipped.toFixed(1)} s (${(zipped / console_).toFixed(2)})`);
+    const [fromArchive, archiveZipped] = await manyFiles(browserName, 'archive');
+    console.log(`  ${''.padEnd(8)} as one DOS archive: to the last result ${fromArchive.toFixed(1)} s (${(fromArchive / converted).toFixed(2)} ` +
+                `of the folder's time), to the zip ${archiveZipped.toFixed(1)} s`);
   }
 } finally {
   server.close();

@@ -1,7 +1,7 @@
 // One member of a ZIP archive read back: its bytes taken from the archive a window at a time,
 // unpacked by the browser's own DecompressionStream where they were deflated, and checked as
 // they come against what the archive says of them, its size and its checksum.
-import { crc32Finish, crc32Start, crc32Update } from './zip.js';
+import { crc32Finish, crc32Start, crc32Update } from './checksum.js';
 
 // What is wrong with an archive or one of its members. reason: a key of the words' failures;
 // detail: what that sentence needs, a method's number or a part's.

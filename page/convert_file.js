@@ -4,7 +4,7 @@ import { SliceReader } from './reading.js';
 import { readableOrThrow, smallResult } from './kept_results.js';
 import { fileKindOf } from './file_kind.js';
 import { textKind } from './text_kind.js';
-import { crc32Finish, crc32Start, crc32Update } from './zip.js';
+import { crc32Finish, crc32Start, crc32Update } from './checksum.js';
 
 export const previewLength = 4096;
 // Each read from the disk is a round trip through the browser; larger ones cost less each.

@@ -1,57 +1,33 @@
-// A .zip of files stored as they are (text gains little from deflate here, and storing needs no
-// library), written member by member into a sink, so that a disk-backed sink never holds the
-// archive in memory. Entries are marked as made on Unix, so that every unzip reads their UTF-8
-// names as UTF-8, and past 4 GiB they carry the Zip64 fields. Each member carries its file's
-// date, and each folder an entry of its own with the date of its newest file.
-import { forEachPiece } from './reading.js';
-
-// The checksum eight bytes at a step ("slicing by 8"): table k gives a byte's effect k bytes
-// further on. Four times as fast as a byte at a time, which a zip of gigabytes feels.
-const crcTables = (() => {
-  const tables = new Uint32Array(8 * 256);
-  for (let n = 0; n < 256; ++n) {
-    let c = n;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    tables[n] = c >>> 0;
-  }
-  for (let k = 1; k < 8; ++k)
-    for (let n = 0; n < 256; ++n) {
-      const previous = tables[(k - 1) * 256 + n];
-      tables[k * 256 + n] = (previous >>> 8) ^ tables[previous & 0xff];
-    }
-  return tables;
-})();
-
-// A checksum taken in steps: crc32Update(crc32Start, bytes) and so on, then crc32Finish.
-export const crc32Start = 0xffffffff;
-
-export function crc32Finish(crc) {
-  return (crc ^ 0xffffffff) >>> 0;
-}
-
-export function crc32Update(crc, bytes) {
-  const t = crcTables;
-  const whole = bytes.length - (bytes.length % 8);
-  let i = 0;
-  for (; i < whole; i += 8) {
-    const low = crc ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24));
-    crc = t[1792 + (low & 0xff)] ^ t[1536 + ((low >>> 8) & 0xff)] ^ t[1280 + ((low >>> 16) & 0xff)] ^
-          t[1024 + (low >>> 24)] ^ t[768 + bytes[i + 4]] ^ t[512 + bytes[i + 5]] ^ t[256 + bytes[i + 6]] ^ t[bytes[i + 7]];
-  }
-  for (; i < bytes.length; ++i) crc = t[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
-  return crc;
-}
-
-// Read a piece at a time (reading.js), so that a file on disk stays there.
-export async function crc32Of(file) {
-  let crc = crc32Start;
-  await forEachPiece(file, (piece) => {
-    crc = crc32Update(crc, piece);
-  });
-  return crc32Finish(crc);
-}
+// A .zip written member by member into a sink, so that a disk-backed sink never holds the
+// archive in memory. Members are deflated by the browser's own CompressionStream, and stored as
+// they are where that would not make them smaller. Entries are marked as made on Unix, so that
+// every unzip reads their UTF-8 names as UTF-8, and past 4 GiB they carry the Zip64 fields. Each
+// member carries its file's date, and each folder an entry of its own with the date of its
+// newest file.
+import { crc32Of } from './checksum.js';
 
 const zip32Limit = 0xffffffff;
+// A member up to this size is read and deflated in memory, a few ahead of the one written; a
+// larger one is stored, streamed from where it is kept, as letters are small and a large file
+// is most often not a letter.
+const deflatedUpTo = 4 << 20;
+const deflatedAhead = 8;
+const stored = 0;
+const deflated = 8;
+
+async function bytesOf(stream) {
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+// Gives {bytes, method} of a small member: deflated, or its own bytes where those are no longer;
+// null for a large one.
+async function packed(file) {
+  if (file.size > deflatedUpTo) return null;
+  const bytes = file.bytes instanceof Uint8Array ? file.bytes : await bytesOf(file.stream());
+  if (bytes.length === 0) return { bytes, method: stored };
+  const squeezed = await bytesOf(new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw')));
+  return squeezed.length < bytes.length ? { bytes: squeezed, method: deflated } : { bytes, method: stored };
+}
 
 // The zip format's own time stamps are local dates from 1980 to 2107 in two-second steps; the
 // extended timestamp (0x5455, as Info-ZIP writes it) gives the second in UTC, which unzip, 7-Zip
@@ -183,9 +159,16 @@ export async function writeZip(entries, target) {
   const directory = [];
   let count = 0;
   let offset = 0;
-  for (const entry of withFolders(entries.map((entry) => ({ ...entry, modified: entry.modified ?? now })))) {
+  const all = withFolders(entries.map((entry) => ({ ...entry, modified: entry.modified ?? now })));
+  const packing = new Map(); // index → the promise of packed(), until written
+  for (const [index, entry] of all.entries()) {
+    for (let next = index; next < Math.min(all.length, index + deflatedAhead); ++next)
+      if (!packing.has(next)) packing.set(next, packed(all[next].file));
+    const small = await packing.get(index);
+    packing.delete(index);
     const name = utf8.encode(entry.name);
     const size = entry.file.size;
+    const packedSize = small ? small.bytes.length : size;
     const crc = entry.crc ?? await crc32Of(entry.file);
     const { dos, seconds } = timesOf(entry);
     const timestamp = extendedTimestamp(seconds);
@@ -194,11 +177,11 @@ export async function writeZip(entries, target) {
     const shared = (header, at) => {
       header.setUint16(at, needed, true);
       header.setUint16(at + 2, 0x0800, true); // the name is UTF-8
-      header.setUint16(at + 4, 0, true); // stored
+      header.setUint16(at + 4, small?.method ?? stored, true);
       header.setUint16(at + 6, dos.time, true);
       header.setUint16(at + 8, dos.date, true);
       header.setUint32(at + 10, crc, true);
-      header.setUint32(at + 14, large ? zip32Limit : size, true); // compressed
+      header.setUint32(at + 14, large ? zip32Limit : packedSize, true); // compressed
       header.setUint32(at + 18, large ? zip32Limit : size, true);
       header.setUint16(at + 22, name.length, true);
     };
@@ -210,8 +193,7 @@ export async function writeZip(entries, target) {
     await sink.write(new Uint8Array(local.buffer));
     await sink.write(name);
     await sink.write(localExtra);
-    // (A Blob's bytes is a method, a result held as bytes has them.)
-    await sink.write(entry.file.bytes instanceof Uint8Array ? entry.file.bytes : entry.file);
+    await sink.write(small ? small.bytes : entry.file);
 
     const centralExtra = joined(zip64Extra([...(large ? [size, size] : []), ...(offset >= zip32Limit ? [offset] : [])]), timestamp);
     const central = new DataView(new ArrayBuffer(46));
@@ -224,7 +206,7 @@ export async function writeZip(entries, target) {
     central.setUint32(42, Math.min(offset, zip32Limit), true);
     directory.push(new Uint8Array(central.buffer), name, centralExtra);
     count += 1;
-    offset += 30 + name.length + localExtra.length + size;
+    offset += 30 + name.length + localExtra.length + packedSize;
   }
   const directorySize = directory.reduce((sum, part) => sum + part.length, 0);
   for (const part of directory) await sink.write(part);

@@ -15,7 +15,8 @@ import { after, test as nodeTest } from 'node:test';
 import { crc32 } from 'node:zlib';
 
 import { forEachPiece } from '../page/reading.js';
-import { crc32Finish, crc32Of, crc32Start, crc32Update, writeZip } from '../page/zip.js';
+import { crc32Finish, crc32Of, crc32Start, crc32Update } from '../page/checksum.js';
+import { writeZip } from '../page/zip.js';
 
 // PAGE_ZIP_PART=quick runs all but the long tests, =long only those, which say so: a test
 // that says nothing is quick, so that none is left out of both.
