@@ -48,8 +48,7 @@ function unixTimeOf(fields) {
   return null;
 }
 
-// The DOS fields' local time as the browser's clock counts it: only for ordering and for the
-// folder entries' dates, never written back in place of the fields themselves.
+// The DOS fields' local time by the browser's clock: for ordering, never written in their place.
 function dosModified({ time, date }) {
   return new Date(1980 + (date >> 9), ((date >> 5) & 15) - 1, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2).getTime();
 }
@@ -126,10 +125,15 @@ async function listedMembers(archive, { count, directorySize, directoryOffset, e
 // that reaches into another is refused, as are members that share their data.
 function withoutOverlaps(members, directoryStart) {
   const files = members.filter((member) => !member.folder).sort((a, b) => a.localOffset - b.localOffset);
+  // Where each must end: where the next one starts (members that share a start share it).
+  let following = directoryStart;
+  for (let index = files.length - 1; index >= 0; --index) {
+    const next = files[index + 1];
+    if (next && next.localOffset > files[index].localOffset) following = next.localOffset;
+    files[index].limit = Math.min(following, directoryStart);
+  }
   let reach = 0;
-  files.forEach((member, index) => {
-    const next = files.slice(index + 1).find((other) => other.localOffset > member.localOffset);
-    member.limit = Math.min(next?.localOffset ?? directoryStart, directoryStart);
+  files.forEach((member) => {
     const end = member.localOffset + 30 + member.nameLength + member.compressedSize;
     if ((member.localOffset < reach || end > directoryStart) && !member.failure) member.failure = new ArchiveError('overlap');
     reach = Math.max(reach, end);
@@ -138,8 +142,8 @@ function withoutOverlaps(members, directoryStart) {
 }
 
 // Where a member whose sizes follow its data ends: at a data descriptor whose compressed size is
-// the distance from the data's start, with or without its signature (a record without one ends
-// where the next header begins), and whose size and checksum the unpacked bytes confirm.
+// the distance from the data's start, with its signature or without (then right before the next
+// header), whose size and checksum the unpacked bytes confirm.
 async function descriptorAfter(archive, member, zip64) {
   const start = member.dataOffset;
   const step = 1 << 20;

@@ -13,9 +13,11 @@ import { blankedFound } from './text_kind.js';
 import { beforeDosDates } from './zip.js';
 
 // Chromium takes a file's size from the disk when first asked, a third of a millisecond each:
-// ten thousand files chosen at once are put in the list a hundred at a time, the page answering
-// and the first files converting in between.
+// ten thousand files are listed a hundred at a time, the page answering in between.
 const listedAtOnce = 100;
+
+// What tells a file chosen again from another.
+const keyOf = ({ path, file }) => `${path}\n${file.size}\n${file.lastModified}`;
 
 // A cleared list's rows finish unseen and unsaid.
 const unseen = { changed() {}, announce() {}, note() {}, settled() {} };
@@ -47,11 +49,13 @@ export class ConversionList {
   }
 
   // found: [{path, file}] or [{path, error}] of a choice or a drop, in their order, or an
-  // archive's members. A file listed already (path, size and time) is not listed again.
+  // archive's members. A file of an earlier choice (path, size, time) is not listed again; one
+  // choice's own files all differ, whatever their paths say (a files input gives no folders).
   add(found) {
     this.unlisted += found.length;
     this.listing = this.listing.then(async () => {
       let again = 0;
+      const keys = [];
       for (let start = 0; start < found.length; start += listedAtOnce) {
         if (start > 0) await new Promise((resolve) => setTimeout(resolve));
         if (this.cleared) return;
@@ -59,20 +63,16 @@ export class ConversionList {
         this.unlisted -= part.length;
         for (const entry of part) {
           if (!entry.file) this.addUnreadable(entry);
-          // Two members of one name in an archive both arrive.
-          else if (!entry.inArchive && this.listedBefore(entry)) again += 1;
-          else this.addFile(entry);
+          else if (!entry.inArchive && this.listed.has(keyOf(entry))) again += 1;
+          else {
+            if (!entry.inArchive) keys.push(keyOf(entry));
+            this.addFile(entry);
+          }
         }
       }
+      for (const key of keys) this.listed.add(key);
       if (again > 0) this.view.note('again', (words) => words.alreadyListed(again));
     });
-  }
-
-  listedBefore({ path, file }) {
-    const key = `${path}\n${file.size}\n${file.lastModified}`;
-    if (this.listed.has(key)) return true;
-    this.listed.add(key);
-    return false;
   }
 
   // Every file chosen so far has finished, the members of archives among them, which join the

@@ -185,9 +185,12 @@ test('a part of a split archive is named as one, and a file with nothing of an a
   assert.deepEqual((await opened(dosZip([]).bytes)).members, []);
 });
 
-test('a Zip64 archive is read through its own end record', async () => {
-  const listed = Array.from({ length: 3 }, (_, index) => ({ name: dosName(`ФАЙЛ${index}.TXT`), data: letter }));
-  const { archive, members } = await opened(dosZip(listed, { zip64: true }).bytes);
-  assert.deepEqual(members.map((member) => member.path), ['ФАЙЛ0.TXT', 'ФАЙЛ1.TXT', 'ФАЙЛ2.TXT']);
-  assert.deepEqual(await bytesOf(archive, members[2]), letter);
+test('a Zip64 archive of 65,536 members, past what the old end record counts, is read through its own', async () => {
+  const listed = Array.from({ length: 65536 }, (_, index) => ({ name: dosName(`${index >> 8}\\${index & 255}.TXT`),
+                                                                data: letter.subarray(0, index % 97), method: 0 }));
+  const { archive, members, recovered } = await opened(dosZip(listed, { zip64: true }).bytes);
+  assert.equal(recovered, false);
+  assert.equal(members.length, 65536);
+  assert.equal(members[65535].path, '255/255.TXT');
+  assert.deepEqual(await bytesOf(archive, members[65535]), letter.subarray(0, 65535 % 97));
 });

@@ -9,6 +9,7 @@ import { ConversionList } from '../page/conversion_list.js';
 import { languages } from '../page/languages.js';
 import { MemoryStore } from '../page/store_memory.js';
 import { chartTable } from './code_page_charts.mjs';
+import { dosName, dosZip } from './dos_zip.mjs';
 
 const table = chartTable();
 const words = languages.find(({ code }) => code === 'en').words;
@@ -65,11 +66,13 @@ function watchedView() {
     changed: new Set(),
     announced: [],
     settledTimes: 0,
+    notes: new Map(),
     changedRow(row) { this.changed.add(row); },
     asView() {
       return {
         changed: (row) => this.changed.add(row),
         announce: (text) => this.announced.push(text(words)),
+        note: (key, text) => this.notes.set(key, text(words)),
         settled: () => { this.settledTimes += 1; },
       };
     },
@@ -186,4 +189,41 @@ test('a list whose list before it ended in a failure converts all the same', asy
   list.add([dosFile('a.txt', letter)]);
   await list.whenSettled();
   assert.deepEqual(list.rows.map((row) => row.state), ['done']);
+});
+
+test('an archive\'s members join the list under its folder, two of one name both arrive, and a file chosen again is not listed again', async () => {
+  // Two files of one name, size and time, from two folders through a files input, which gives
+  // no folders: one choice, two files.
+  const store = new WatchedStore();
+  const view = watchedView();
+  const list = listWith(store, view);
+  const archive = dosZip([
+    { name: dosName('ПИСЬМО.TXT'), data: Buffer.from(letter, 'latin1') },
+    { name: dosName('ПИСЬМО.TXT'), data: Buffer.from(letter, 'latin1'), method: 0 },
+  ]).bytes;
+  const loose = { path: 'a.txt', file: new File([Buffer.from(letter, 'latin1')], 'a.txt', { lastModified: 1 }) };
+  const twin = { path: 'a.txt', file: new File([Buffer.from(letter, 'latin1')], 'a.txt', { lastModified: 1 }) };
+  list.add([{ path: 'АРХИВ.ZIP', file: new File([archive], 'АРХИВ.ZIP') }, loose, twin]);
+  await list.whenSettled();
+  assert.deepEqual(list.rows.map((row) => [row.path, row.state]), [['АРХИВ.ZIP', 'done'], ['a.txt', 'done'], ['a.txt', 'done'],
+    ['АРХИВ/ПИСЬМО.TXT', 'done'], ['АРХИВ/ПИСЬМО.TXT', 'done']]);
+  assert.deepEqual(store.created, ['a-1251.txt', 'a-1251-2.txt', 'АРХИВ/ПИСЬМО-1251.TXT', 'АРХИВ/ПИСЬМО-1251-2.TXT']);
+  for (const result of list.results) assert.deepEqual(await bytesOf(result.file), converted);
+  assert.deepEqual(list.counts(), { total: 4, converted: 4, marked: 0, failed: 0, waiting: 0 }, 'the archive is not a file of its own');
+  assert.deepEqual(list.rows[0].archiveResults.map((result) => result.name), ['АРХИВ/ПИСЬМО-1251.TXT', 'АРХИВ/ПИСЬМО-1251-2.TXT']);
+  list.add([loose, dosFile('b.txt', letter)]);
+  await list.whenSettled();
+  assert.deepEqual(list.rows.map((row) => row.path).slice(5), ['b.txt']);
+  assert.equal(view.notes.get('again'), '1 file was already in the list: not added again.');
+});
+
+test('an office file built on ZIP is not opened as an archive', async () => {
+  const store = new WatchedStore();
+  const list = listWith(store, watchedView());
+  const document = dosZip([{ name: dosName('[Content_Types].xml'), data: Buffer.from('<Types/>') },
+                           { name: dosName('word/document.xml'), data: Buffer.from('<w:document/>') }]).bytes;
+  list.add([{ path: 'Отчёт.docx', file: new File([document], 'Отчёт.docx') }]);
+  await list.whenSettled();
+  assert.deepEqual(list.rows.map((row) => [row.path, row.state, row.archive]), [['Отчёт.docx', 'done', false]]);
+  assert.deepEqual(store.created, ['Отчёт-1251.docx']);
 });

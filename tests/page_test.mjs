@@ -38,6 +38,27 @@ const expected = {
   'big.1251': convert(fixtures['big.866']),
 };
 
+// DOS archives, laid out as PKZIP and Info-ZIP wrote them under DOS (dos_zip.mjs).
+const dosLetter = encode('Уважаемый Иван Петрович!\r\nВысылаю отчёт склада за март.\r\n', 'ibm866');
+const innerZip = dosZip([{ name: dosName('ВНУТРИ.TXT'), data: dosLetter, method: 0 }]).bytes;
+const dosArchive = dosZip([
+  { name: dosName('ПИСЬМА\\'), folder: true },
+  { name: dosName('ПИСЬМА\\ПИСЬМО1.TXT'), data: dosLetter },
+  { name: dosName('ПИСЬМА\\ПИСЬМО2.TXT'), data: dosLetter, method: 0, descriptor: 'signed' },
+  { name: dosName('ОТЧЕТ.TXT'), data: dosLetter, extra: unicodePathField(dosName('ОТЧЕТ.TXT'), 'Отчёт.txt') },
+  { name: new TextEncoder().encode('Новое/заметка.txt'), data: dosLetter, flags: 0x800 },
+  { name: dosName('..\\..\\AUTOEXEC.BAT'), data: dosLetter },
+  { name: dosName('ВНУТРИ.ZIP'), data: innerZip, method: 0 },
+]).bytes;
+const dosArchiveResults = {
+  'АРХИВ/ПИСЬМА/ПИСЬМО1-1251.TXT': sha256(convert(dosLetter)),
+  'АРХИВ/ПИСЬМА/ПИСЬМО2-1251.TXT': sha256(convert(dosLetter)),
+  'АРХИВ/Отчёт-1251.txt': sha256(convert(dosLetter)),
+  'АРХИВ/Новое/заметка-1251.txt': sha256(convert(dosLetter)),
+  'АРХИВ/AUTOEXEC-1251.BAT': sha256(convert(dosLetter)),
+  'АРХИВ/ВНУТРИ-1251.ZIP': sha256(innerZip),
+};
+
 let browser;
 let server;
 before(async () => {
@@ -447,9 +468,10 @@ for (const [where, url] of origins) {
     writeFileSync(join(tree, 'a.866'), Buffer.from([0x8f]));
     writeFileSync(join(tree, 'внутри', 'b.866'), Buffer.from([0xe0]));
     const page = await visit(browser, url());
-    // A real drag from the desktop, with real files, as DevTools makes it.
+    // A real drag from the desktop, with real files, as DevTools makes it, dropped on the
+    // heading, beside the zone: a drop anywhere on the page adds what was dropped.
     const devtools = await page.page.context().newCDPSession(page.page);
-    const box = await page.page.locator('#drop-zone').boundingBox();
+    const box = await page.page.locator('h1').boundingBox();
     const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
     const data = { items: [], files: [tree], dragOperationsMask: 1 };
     for (const type of ['dragEnter', 'dragOver', 'drop']) await devtools.send('Input.dispatchDragEvent', { type, ...at, data });
@@ -509,18 +531,22 @@ if (chromium) {
     // cannot hold at all.
     utimesSync(letter, new Date('1995-03-14T10:23:46Z'), new Date('1995-03-14T10:23:46Z'));
     utimesSync(report, new Date('1975-06-01T08:00:00Z'), new Date('1975-06-01T08:00:00Z'));
+    // A DOS archive's letter, dated 1995-03-14 13:20:30 by the DOS clock that made it, and no
+    // other time.
+    writeFileSync(join(tree, 'АРХИВ.ZIP'), dosZip([{ name: dosName('ПИСЬМА\\ПИСЬМО1.TXT'), data: dosLetter }]).bytes);
     const tokyo = await launch('chromium', 'en-US', { timezone: 'Asia/Tokyo' }); // UTC+9, no summer time
     let zip;
     try {
       const page = await tokyo.open(server.url);
       await page.page.setInputFiles('#folder', tree);
-      await rowCount(page, 2);
+      await rowCount(page, 4);
       zip = await downloadAll(page);
     } finally {
       await tokyo.close();
     }
     const want = { 'ДОКУМЕНТЫ/ПИСЬМО.1251': sha256(expected['report.1251']),
-                   'ДОКУМЕНТЫ/Отчёты 1994/квартал №1-1251.txt': sha256(Buffer.from([0xcf, 0xf0])) };
+                   'ДОКУМЕНТЫ/Отчёты 1994/квартал №1-1251.txt': sha256(Buffer.from([0xcf, 0xf0])),
+                   'ДОКУМЕНТЫ/АРХИВ/ПИСЬМА/ПИСЬМО1-1251.TXT': sha256(convert(dosLetter)) };
     assert.deepEqual(zipContents(zip), want, "Python's zipfile");
     // The DOS fields in Tokyo's time; a folder dated by its newest file; before 1980, 1980-01-01.
     const dates = spawnSync('python3', ['-c', `import json, sys, zipfile
@@ -530,15 +556,20 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
       'ДОКУМЕНТЫ/ПИСЬМО.1251': [1995, 3, 14, 19, 23, 46],
       'ДОКУМЕНТЫ/Отчёты 1994/': [1980, 1, 1, 0, 0, 0],
       'ДОКУМЕНТЫ/Отчёты 1994/квартал №1-1251.txt': [1980, 1, 1, 0, 0, 0],
+      'ДОКУМЕНТЫ/АРХИВ/': [1995, 3, 14, 13, 20, 30],
+      'ДОКУМЕНТЫ/АРХИВ/ПИСЬМА/': [1995, 3, 14, 13, 20, 30],
+      'ДОКУМЕНТЫ/АРХИВ/ПИСЬМА/ПИСЬМО1-1251.TXT': [1995, 3, 14, 13, 20, 30],
     }, "Python's zipfile: ZipInfo.date_time");
-    // Restored in UTC, the readers here run in, to the second: from the extended timestamp, as
-    // the DOS fields would put them nine hours off, and before 1980 as they cannot hold it.
-    const restored = {
+    // Restored to the second, in UTC and in Tokyo alike: from the extended timestamp, as the
+    // DOS fields would put them nine hours off, and before 1980 as they cannot hold it. The
+    // archive's letter, which has only its DOS fields, by the reader's own clock.
+    const restored = (zone) => ({
       'ДОКУМЕНТЫ': '1995-03-14T10:23:46.000Z',
       'ДОКУМЕНТЫ/ПИСЬМО.1251': '1995-03-14T10:23:46.000Z',
       'ДОКУМЕНТЫ/Отчёты 1994': '1975-06-01T08:00:00.000Z',
       'ДОКУМЕНТЫ/Отчёты 1994/квартал №1-1251.txt': '1975-06-01T08:00:00.000Z',
-    };
+      'ДОКУМЕНТЫ/АРХИВ/ПИСЬМА/ПИСЬМО1-1251.TXT': zone === 'UTC' ? '1995-03-14T13:20:30.000Z' : '1995-03-14T04:20:30.000Z',
+    });
     const readers = {
       unzip: (into) => [['unzip', '-tq', zip], ['unzip', '-q', zip, '-d', into]],
       '7-Zip': (into) => [['7z', 't', zip], ['7z', 'x', `-o${into}`, zip]],
@@ -555,17 +586,17 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
     const modes = { 'ДОКУМЕНТЫ': 0o755, 'ДОКУМЕНТЫ/ПИСЬМО.1251': 0o644, 'ДОКУМЕНТЫ/Отчёты 1994': 0o755,
                     'ДОКУМЕНТЫ/Отчёты 1994/квартал №1-1251.txt': 0o644 };
     try {
-      for (const [reader, commands] of Object.entries(readers)) {
+      for (const [reader, commands] of Object.entries(readers)) for (const zone of ['UTC', 'Asia/Tokyo']) {
         const into = mkdtempSync(join(shared, 'unpacked-'));
         chmodSync(into, 0o777);
         for (const [command, ...arguments_] of commands(into)) {
-          const result = spawnSync(command, arguments_, { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8', TZ: 'UTC' },
+          const result = spawnSync(command, arguments_, { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8', TZ: zone },
                                                          ...(asRoot ? { uid: 65534, gid: 65534 } : {}) });
           assert.equal(result.status, 0, `${reader}: ${result.stderr}${result.stdout}`);
         }
         assert.deepEqual(folderContents(into), want, reader);
-        const times = Object.fromEntries(Object.keys(restored).map((path) => [path, statSync(join(into, path)).mtime.toISOString()]));
-        assert.deepEqual(times, restored, `${reader}: the dates restored`);
+        const times = Object.fromEntries(Object.keys(restored(zone)).map((path) => [path, statSync(join(into, path)).mtime.toISOString()]));
+        assert.deepEqual(times, restored(zone), `${reader} in ${zone}: the dates restored`);
         const found = Object.fromEntries(Object.keys(modes).map((path) => [path, statSync(join(into, path)).mode & 0o777]));
         assert.deepEqual(found, modes, `${reader}: the modes restored`);
       }
@@ -597,6 +628,31 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
     // The zip's own bytes hold the time it was made.
     delete savedBytes['converted-1251.zip'];
     await compareWithTranscript(page, t, { files: savedBytes, zip: inZip });
+    await page.close();
+  });
+
+  test('chromium from 127.0.0.1: "Save into a folder" with an archive whose names lead out of it: nothing written outside the folder', folders, async () => {
+    const folder = join(work, 'leading-out');
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, 'ВЫХОД.ZIP'), dosZip([
+      { name: dosName('..\\..\\ВНЕ.TXT'), data: dosLetter },
+      { name: dosName('C:\\DOS\\ДИСК.TXT'), data: dosLetter },
+      { name: dosName('\\КОРЕНЬ.TXT'), data: dosLetter },
+    ]).bytes);
+    const page = await browser.open(server.url);
+    await saveIntoPrivateFolder(page, 'picked-for-archive');
+    await page.setFiles('#files', [join(folder, 'ВЫХОД.ZIP')]);
+    await rowCount(page, 4);
+    const saved = await privateFolderFiles(page, 'picked-for-archive');
+    assert.deepEqual(Object.keys(saved).sort(), ['ВЫХОД/DOS/ДИСК-1251.TXT', 'ВЫХОД/ВНЕ-1251.TXT', 'ВЫХОД/КОРЕНЬ-1251.TXT']);
+    for (const bytes of Object.values(saved)) assert.ok(bytes.equals(convert(dosLetter)));
+    // Beside the chosen folder, the origin's storage holds only the page's own scratch folder.
+    const root = await page.evaluate(async () => {
+      const names = [];
+      for await (const name of (await navigator.storage.getDirectory()).keys()) names.push(name);
+      return names.filter((name) => !name.startsWith('picked'));
+    });
+    assert.deepEqual(root.filter((name) => name !== 'cp866to1251-results'), []);
     await page.close();
   });
 
@@ -672,27 +728,6 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
     await page.close();
   });
 }
-
-// DOS archives, laid out as PKZIP and Info-ZIP wrote them under DOS (dos_zip.mjs).
-const dosLetter = encode('Уважаемый Иван Петрович!\r\nВысылаю отчёт склада за март.\r\n', 'ibm866');
-const innerZip = dosZip([{ name: dosName('ВНУТРИ.TXT'), data: dosLetter, method: 0 }]).bytes;
-const dosArchive = dosZip([
-  { name: dosName('ПИСЬМА\\'), folder: true },
-  { name: dosName('ПИСЬМА\\ПИСЬМО1.TXT'), data: dosLetter },
-  { name: dosName('ПИСЬМА\\ПИСЬМО2.TXT'), data: dosLetter, method: 0, descriptor: 'signed' },
-  { name: dosName('ОТЧЕТ.TXT'), data: dosLetter, extra: unicodePathField(dosName('ОТЧЕТ.TXT'), 'Отчёт.txt') },
-  { name: new TextEncoder().encode('Новое/заметка.txt'), data: dosLetter, flags: 0x800 },
-  { name: dosName('..\\..\\AUTOEXEC.BAT'), data: dosLetter },
-  { name: dosName('ВНУТРИ.ZIP'), data: innerZip, method: 0 },
-]).bytes;
-const dosArchiveResults = {
-  'АРХИВ/ПИСЬМА/ПИСЬМО1-1251.TXT': sha256(convert(dosLetter)),
-  'АРХИВ/ПИСЬМА/ПИСЬМО2-1251.TXT': sha256(convert(dosLetter)),
-  'АРХИВ/Отчёт-1251.txt': sha256(convert(dosLetter)),
-  'АРХИВ/Новое/заметка-1251.txt': sha256(convert(dosLetter)),
-  'АРХИВ/AUTOEXEC-1251.BAT': sha256(convert(dosLetter)),
-  'АРХИВ/ВНУТРИ-1251.ZIP': sha256(innerZip),
-};
 
 // Each entry's DOS date and time, and whether it carries an extended time, as Python reads them.
 function zipTimes(path) {

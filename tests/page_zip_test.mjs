@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { closeSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync } from 'node:fs';
+import { closeSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { open } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -116,6 +116,22 @@ test('an archive\'s member keeps its DOS fields as they came, and an extended ti
     ['АРХИВ/ПИСЬМА/ПИСЬМО1-1251.TXT', march.date, march.time, null],
     ['АРХИВ/ПИСЬМО2-1251.TXT', december.date, december.time, 786268800],
   ]);
+});
+
+test('a member that deflate shrinks is deflated, one it would not is stored', async () => {
+  const prose = Buffer.from('Уважаемый Иван Петрович! Высылаю отчёт склада за март.\r\n'.repeat(50));
+  const noise = randomBytes(3000);
+  const parts = [];
+  const sink = { write: async (part) => { parts.push(part instanceof Uint8Array ? part.slice() : new Uint8Array(await part.arrayBuffer())); } };
+  await writeZip([{ name: 'letter.txt', file: new Blob([prose]) }, { name: 'noise.bin', file: new Blob([noise]) }], sink);
+  const zip = Buffer.concat(parts);
+  const second = 30 + zip.readUInt16LE(26) + zip.readUInt16LE(28) + zip.readUInt32LE(18);
+  assert.deepEqual([zip.readUInt16LE(8), zip.readUInt16LE(second + 8)], [8, 0], 'the methods: deflated, stored');
+  assert.ok(zip.readUInt32LE(18) < prose.length / 5, `${zip.readUInt32LE(18)} bytes for ${prose.length}`);
+  const path = join(work, 'deflated.zip');
+  writeFileSync(path, zip);
+  assert.equal(execFileSync('unzip', ['-p', path, 'letter.txt']).toString(), prose.toString());
+  assert.ok(execFileSync('unzip', ['-p', path, 'noise.bin']).equals(noise));
 });
 
 // A file of 4 GiB and more as the zip writer reads a Blob: zeros between a head and a tail,
