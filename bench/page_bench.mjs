@@ -113,7 +113,7 @@ async function manyFiles(browserName, chosen) {
     if (browserName === 'chromium') await page.page.waitForFunction(allDone, count, { polling: 50, timeout: 900000 });
     else await page.waitFor(allDone, count, 900000);
     const converted = await page.evaluate(() => performance.now() - window.timing.chosen);
-    const done = await page.evaluate(() => document.querySelectorAll('.result.done').length);
+    const done = await page.evaluate(() => document.querySelectorAll('.result.done:not(.archive)').length);
     if (done !== count) throw new Error(`${done} of ${count} files converted`);
     await page.evaluate(() => document.getElementById('download-all').click());
     await page.waitFor(() => window.timing.zipped !== undefined, undefined, 900000);

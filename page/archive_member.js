@@ -18,8 +18,11 @@ export const stored = 0;
 export const deflated = 8;
 const localSignature = 0x04034b50;
 
-// Ten thousand letters of 2 KiB are a few windows of the archive, not ten thousand reads.
-const windowSize = 4 << 20;
+// Ten thousand letters of 2 KiB are a few windows of the archive, not ten thousand reads. A
+// larger member is streamed, its header read on its own: Chromium frees the memory of a read
+// into an ArrayBuffer long after it is dropped, and windows over 4 GiB of archive would pile up.
+const windowSize = 1 << 20;
+const windowedUpTo = 64 << 10;
 
 function streamOf(bytes) {
   return new ReadableStream({
@@ -54,24 +57,45 @@ export class ArchiveBytes {
 
   // Where a member's data starts, after its local header's name and extra field, which need
   // not be those of its entry in the table of contents.
-  async dataOffsetOf(member) {
-    const header = await this.bytes(member.localOffset, member.localOffset + 30);
+  async dataOffsetOf(member, windowed) {
+    const { localOffset } = member;
+    const header = windowed ? await this.bytes(localOffset, localOffset + 30)
+      : new Uint8Array(await this.blob.slice(localOffset, localOffset + 30).arrayBuffer());
     const view = new DataView(header.buffer, header.byteOffset, header.length);
     if (header.length < 30 || view.getUint32(0, true) !== localSignature) throw new ArchiveError('damagedData');
     return member.localOffset + 30 + view.getUint16(26, true) + view.getUint16(28, true);
+  }
+
+  // Where the member's packed bytes lie, [start, end), once they are known to lie within it.
+  async rangeOf(member, windowed) {
+    const start = member.dataOffset ?? await this.dataOffsetOf(member, windowed);
+    const end = start + member.compressedSize;
+    if (end > this.size) throw new ArchiveError('cut');
+    if (end > member.limit) throw new ArchiveError('overlap');
+    if (member.method === stored && member.compressedSize !== member.size) throw new ArchiveError('damagedData');
+    return [start, end];
+  }
+
+  // A small member's bytes at once, checked as the stream checks them: ten thousand letters need
+  // no streams of their own, which cost Firefox more than the letters do.
+  async unpackedBytes(member) {
+    const [start, end] = await this.rangeOf(member, true);
+    const raw = (await this.bytes(start, end)).slice();
+    const bytes = member.method === deflated ? await inflated(raw, member.size) : raw;
+    if (bytes.length !== member.size) throw new ArchiveError('damagedData');
+    if (crc32Finish(crc32Update(crc32Start, bytes)) !== member.crc) throw new ArchiveError('checksum');
+    return bytes;
   }
 
   // The member's bytes as a stream, unpacked and checked: it fails with an ArchiveError where
   // they are not what the archive says, and with the browser's own error where the archive
   // cannot be read.
   async unpacked(member) {
-    const start = member.dataOffset ?? await this.dataOffsetOf(member);
-    const end = start + member.compressedSize;
-    if (end > this.size) throw new ArchiveError('cut');
-    if (end > member.limit) throw new ArchiveError('overlap');
+    const windowed = member.compressedSize <= windowedUpTo;
+    const [start, end] = await this.rangeOf(member, windowed);
     let readFailure = null;
     let raw;
-    if (member.compressedSize <= windowSize) raw = streamOf((await this.bytes(start, end)).slice());
+    if (windowed) raw = streamOf((await this.bytes(start, end)).slice());
     else {
       const reader = this.blob.slice(start, end).stream().getReader();
       raw = new ReadableStream({
@@ -88,9 +112,34 @@ export class ArchiveBytes {
         cancel: (reason) => reader.cancel(reason),
       });
     }
-    if (member.method === stored && member.compressedSize !== member.size) throw new ArchiveError('damagedData');
     const unpacking = member.method === deflated ? raw.pipeThrough(new DecompressionStream('deflate-raw')) : raw;
     return checked(unpacking.getReader(), member, () => readFailure);
+  }
+}
+
+// Deflated bytes unpacked, no more than size of them: past it, the member is a zip bomb.
+async function inflated(raw, size) {
+  const unpacker = new DecompressionStream('deflate-raw');
+  const writer = unpacker.writable.getWriter();
+  writer.write(raw).catch(() => {}); // heard through the readable side
+  writer.close().catch(() => {});
+  const reader = unpacker.readable.getReader();
+  const bytes = new Uint8Array(size);
+  let filled = 0;
+  for (;;) {
+    let read;
+    try {
+      read = await reader.read();
+    } catch {
+      throw new ArchiveError('damagedData');
+    }
+    if (read.done) return bytes.subarray(0, filled);
+    if (filled + read.value.length > size) {
+      reader.cancel().catch(() => {});
+      throw new ArchiveError('inflated');
+    }
+    bytes.set(read.value, filled);
+    filled += read.value.length;
   }
 }
 
@@ -142,6 +191,8 @@ export class MemberFile {
   constructor(archive, member) {
     Object.assign(this, { archive, member, size: member.size, lastModified: member.modified });
     this.zipTimes = { modified: member.modified, dos: member.dos, unixTime: member.unixTime };
+    // Read ahead of its turn only where that costs no more than a window of the archive.
+    this.readAhead = member.compressedSize <= windowedUpTo;
   }
 
   stream() {
@@ -163,9 +214,13 @@ export class MemberFile {
     });
   }
 
-  // Read by hand: a Response made of the stream would fail with an error of its own, not the
-  // stream's, and the reason would be lost.
+  // A small member is read at once; a larger one by hand from its stream (a Response made of
+  // the stream would fail with an error of its own, not the stream's, and the reason be lost).
   async arrayBuffer() {
+    if (this.member.compressedSize <= windowedUpTo) {
+      const bytes = await this.archive.unpackedBytes(this.member);
+      return bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength ? bytes.buffer : bytes.slice().buffer;
+    }
     const bytes = new Uint8Array(this.size);
     let filled = 0;
     const reader = this.stream().getReader();

@@ -150,7 +150,7 @@ export class ConversionList {
     const size = file.size;
     const row = this.addRow(path, size, entry);
     row.say((words) => words.waiting(words.size(size)));
-    this.readAhead.push(row, file, size);
+    if (!inArchive || file.readAhead) this.readAhead.push(row, file, size);
     // A failure of any kind ends this file's row, never the queue: the next file starts.
     this.queue = this.queue.then(() => this.convert(file, size, row, inArchive).catch((error) => {
       console.error(error); // a fault of the page's own, which the tests count as a script error

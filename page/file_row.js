@@ -138,6 +138,7 @@ export class FileRow {
     this.item.dataset.state = this.state;
     this.item.classList.toggle('done', this.state === 'done');
     this.item.classList.toggle('failed', this.state === 'failed');
+    this.item.classList.toggle('archive', this.archive);
     if (this.status) this.statusLine.textContent = this.status(words);
     this.drawProgress(words);
     if (this.finished) this.cancelButton.remove();

@@ -10,6 +10,7 @@ import { deflateRawSync } from 'node:zlib';
 import { readArchive } from '../page/archive_directory.js';
 import { ArchiveBytes, MemberFile } from '../page/archive_member.js';
 import { fileKindOf } from '../page/file_kind.js';
+import { randomBytes } from './code_page_charts.mjs';
 import { dosName, dosWhen, dosZip, extendedTimeField, unicodePathField } from './dos_zip.mjs';
 
 const letter = new TextEncoder().encode('Letter one, in DOS text\r\n'.repeat(40));
@@ -17,15 +18,32 @@ const opened = (bytes) => {
   const archive = new ArchiveBytes(new Blob([bytes]));
   return readArchive(archive).then((read) => ({ archive, ...read }));
 };
-const bytesOf = async (archive, member) => new Uint8Array(await new MemberFile(archive, member).arrayBuffer());
+// A member is read in two ways: a small one at once (as the list reads it ahead), any through
+// its stream. Both must give the same bytes, or fail for the same reason.
+async function streamed(file) {
+  const reader = file.stream().getReader();
+  const parts = [];
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return new Uint8Array(Buffer.concat(parts));
+    parts.push(value);
+  }
+}
+const outcome = (reading) => reading.then((bytes) => ({ bytes }), (error) => ({ failure: [error.reason ?? error.name, error.detail ?? null] }));
+async function readBothWays(archive, member) {
+  const file = new MemberFile(archive, member);
+  const atOnce = await outcome(file.arrayBuffer().then((buffer) => new Uint8Array(buffer)));
+  assert.deepEqual(await outcome(streamed(file)), atOnce, `${member.path}: read at once and through its stream`);
+  return atOnce;
+}
+const bytesOf = async (archive, member) => {
+  const { bytes, failure } = await readBothWays(archive, member);
+  assert.equal(failure, undefined, `${member.path}: ${failure}`);
+  return bytes;
+};
 const failureOf = async (archive, member) => {
   if (member.failure) return [member.failure.reason, member.failure.detail];
-  try {
-    await bytesOf(archive, member);
-    return null;
-  } catch (error) {
-    return [error.reason ?? error.name, error.detail ?? null];
-  }
+  return (await readBothWays(archive, member)).failure ?? null;
 };
 
 test('a file is known by its first bytes, whatever its name', () => {
@@ -81,11 +99,16 @@ test('names are read as the archiver wrote them, and kept inside the archive\'s 
 
 test('members are read back, stored and deflated, with their DOS dates as they stand and only the times they came with', async () => {
   const when1979 = { date: 0, time: 0 };
+  const large = randomBytes(200 << 10, 7);
+  const largeText = new Uint8Array(Buffer.concat([...Array(30000).keys()].map((line) => Buffer.from(`${line} строка\r\n`))));
   const { archive, members, recovered } = await opened(dosZip([
     { name: dosName('ПИСЬМА\\'), folder: true },
     { name: dosName('ПИСЬМА\\ПИСЬМО1.TXT'), data: letter, method: 0 },
     { name: dosName('ПИСЬМА\\ПИСЬМО2.TXT'), data: letter, extra: extendedTimeField(795187230) },
     { name: dosName('ПУСТОЙ.TXT'), data: [], when: when1979 },
+    // Larger than a window's share: streamed from the archive, deflated and stored.
+    { name: dosName('БОЛЬШОЙ.BIN'), data: large, method: 0 },
+    { name: dosName('БОЛЬШОЙ.TXT'), data: largeText },
   ]).bytes);
   assert.equal(recovered, false);
   assert.deepEqual(members.map((member) => [member.path, member.folder, member.dos, member.unixTime]), [
@@ -93,12 +116,16 @@ test('members are read back, stored and deflated, with their DOS dates as they s
     ['ПИСЬМА/ПИСЬМО1.TXT', false, dosWhen, null],
     ['ПИСЬМА/ПИСЬМО2.TXT', false, dosWhen, 795187230],
     ['ПУСТОЙ.TXT', false, when1979, null],
+    ['БОЛЬШОЙ.BIN', false, dosWhen, null],
+    ['БОЛЬШОЙ.TXT', false, dosWhen, null],
   ]);
   assert.equal(members[1].modified, new Date(1995, 2, 14, 13, 20, 30).getTime());
   assert.equal(members[2].modified, 795187230000);
   assert.deepEqual(await bytesOf(archive, members[1]), letter);
   assert.deepEqual(await bytesOf(archive, members[2]), letter);
   assert.deepEqual(await bytesOf(archive, members[3]), new Uint8Array(0));
+  assert.deepEqual(await bytesOf(archive, members[4]), large);
+  assert.deepEqual(await bytesOf(archive, members[5]), largeText);
 });
 
 test('an archive without its table of contents is recovered from its headers, sizes after the data or before', async () => {

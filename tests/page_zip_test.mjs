@@ -123,10 +123,14 @@ test('a member that deflate shrinks is deflated, one it would not is stored', as
   const noise = randomBytes(3000);
   const parts = [];
   const sink = { write: async (part) => { parts.push(part instanceof Uint8Array ? part.slice() : new Uint8Array(await part.arrayBuffer())); } };
-  await writeZip([{ name: 'letter.txt', file: new Blob([prose]) }, { name: 'noise.bin', file: new Blob([noise]) }], sink);
+  // A short line grows when deflated.
+  await writeZip([{ name: 'letter.txt', file: new Blob([prose]) }, { name: 'noise.bin', file: new Blob([noise]) },
+                  { name: 'short.txt', file: new Blob(['ok\r\n']) }], sink);
   const zip = Buffer.concat(parts);
-  const second = 30 + zip.readUInt16LE(26) + zip.readUInt16LE(28) + zip.readUInt32LE(18);
-  assert.deepEqual([zip.readUInt16LE(8), zip.readUInt16LE(second + 8)], [8, 0], 'the methods: deflated, stored');
+  const methods = [];
+  for (let at = 0; zip.readUInt32LE(at) === 0x04034b50; at += 30 + zip.readUInt16LE(at + 26) + zip.readUInt16LE(at + 28) + zip.readUInt32LE(at + 18))
+    methods.push(zip.readUInt16LE(at + 8));
+  assert.deepEqual(methods, [8, 0, 0], 'the methods: deflated, stored, stored');
   assert.ok(zip.readUInt32LE(18) < prose.length / 5, `${zip.readUInt32LE(18)} bytes for ${prose.length}`);
   const path = join(work, 'deflated.zip');
   writeFileSync(path, zip);

@@ -212,6 +212,7 @@ def dos_archive(members):
 
 
 @unittest.skipIf(WINDOWS, "bsdtar is the Linux route")
+@unittest.skipUnless(shutil.which("bsdtar"), "no bsdtar (Debian's libarchive-tools), which .ci/run installs")
 class DosArchive(unittest.TestCase):
     def test_unpacked_with_its_names_and_dates_then_converted(self):
         members = {"ПИСЬМА\\": None, "ПИСЬМА\\ПИСЬМО1.TXT": TREE["ПИСЬМА 1995/письмо 1.txt"],
