@@ -5,58 +5,12 @@
 // member carries its file's date, and each folder an entry of its own with the date of its
 // newest file.
 import { crc32Of } from './checksum.js';
+import { packed } from './deflating.js';
 
 const zip32Limit = 0xffffffff;
-// A member up to this size is read and deflated in memory, a few ahead of the one written; a
-// larger one is stored, streamed from where it is kept, as letters are small and a large file
-// is most often not a letter.
-const deflatedUpTo = 4 << 20;
+// How many members are read and deflated ahead of the one written.
 const deflatedAhead = 8;
 const stored = 0;
-const deflated = 8;
-
-// A stream's bytes, read by hand: in Chromium five times as fast for ten thousand small ones as
-// a Response made of them, or a Blob's stream piped into the compressor.
-async function bytesOf(readable) {
-  const reader = readable.getReader();
-  const parts = [];
-  let length = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    parts.push(value);
-    length += value.length;
-  }
-  return parts.length === 1 ? parts[0] : joined(...parts);
-}
-
-function deflatedBytes(bytes) {
-  const compressor = new CompressionStream('deflate-raw');
-  const writer = compressor.writable.getWriter();
-  writer.write(bytes).catch(() => {}); // heard through the readable side
-  writer.close().catch(() => {});
-  return bytesOf(compressor.readable);
-}
-
-// Bytes that deflate cannot shrink (packed or random already) show nearly every byte value in
-// their first kilobyte, where text shows a hundred at most: they are stored without trying,
-// which costs Firefox a millisecond a member.
-function looksPacked(bytes) {
-  const seen = new Uint8Array(256);
-  let distinct = 0;
-  for (const byte of bytes.subarray(0, 1024)) if (!seen[byte]++) ++distinct;
-  return distinct > 192;
-}
-
-// Gives {bytes, method} of a small member: deflated, or its own bytes where those are no longer;
-// null for a large one.
-async function packed(file) {
-  if (file.size > deflatedUpTo) return null;
-  const bytes = file.bytes instanceof Uint8Array ? file.bytes : await bytesOf(file.stream());
-  if (bytes.length === 0 || looksPacked(bytes)) return { bytes, method: stored };
-  const squeezed = await deflatedBytes(bytes);
-  return squeezed.length < bytes.length ? { bytes: squeezed, method: deflated } : { bytes, method: stored };
-}
 
 // The zip format's own time stamps are local dates from 1980 to 2107 in two-second steps; the
 // extended timestamp (0x5455, as Info-ZIP writes it) gives the second in UTC, which unzip, 7-Zip

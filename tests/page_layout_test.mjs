@@ -45,7 +45,7 @@ const layers = [
    'translation.js', 'words_en.js', 'words_ru.js'],
   ['archive_member.js', 'archive_names.js', 'store_memory.js'],
   ['zip.js', 'kept_results.js'],
-  ['checksum.js'],
+  ['checksum.js', 'deflating.js'],
   ['reading.js'],
 ];
 const layerOf = new Map(layers.flatMap((names, layer) => names.map((name) => [name, layer])));
