@@ -28,6 +28,7 @@ const otherArchives = [
 // A file's first bytes, for fileKindOf; none where they cannot be read, for the conversion's own
 // read to say why. read: the promise of its bytes where they are read ahead.
 export async function fileHead(file, size, read) {
+  if (size === 0) return new Uint8Array(0);
   try {
     if (read) return new Uint8Array(await read, 0, Math.min(size, headLength));
     return new Uint8Array(await file.slice(0, headLength).arrayBuffer());
