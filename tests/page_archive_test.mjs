@@ -5,7 +5,7 @@
 // Usage: node page_archive_test.mjs
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { deflateRawSync } from 'node:zlib';
+import { crc32, deflateRawSync } from 'node:zlib';
 
 import { readArchive } from '../page/archive_directory.js';
 import { ArchiveBytes, MemberFile } from '../page/archive_member.js';
@@ -14,6 +14,17 @@ import { randomBytes } from './code_page_charts.mjs';
 import { dosName, dosWhen, dosZip, extendedTimeField, unicodePathField } from './dos_zip.mjs';
 
 const letter = new TextEncoder().encode('Letter one, in DOS text\r\n'.repeat(40));
+
+// The NTFS extra field (0x000a) as Windows archivers write it: its times in 100 ns since 1601.
+function ntfsTimeField(seconds) {
+  const field = Buffer.alloc(4 + 32);
+  field.writeUInt16LE(0x000a, 0);
+  field.writeUInt16LE(32, 2);
+  field.writeUInt16LE(1, 8); // the tag of the three times
+  field.writeUInt16LE(24, 10);
+  for (const at of [12, 20, 28]) field.writeBigUInt64LE((BigInt(seconds) + 11644473600n) * 10000000n, at);
+  return field;
+}
 const opened = (bytes) => {
   const archive = new ArchiveBytes(new Blob([bytes]));
   return readArchive(archive).then((read) => ({ archive, ...read }));
@@ -109,6 +120,7 @@ test('members are read back, stored and deflated, with their DOS dates as they s
     // Larger than a window's share: streamed from the archive, deflated and stored.
     { name: dosName('БОЛЬШОЙ.BIN'), data: large, method: 0 },
     { name: dosName('БОЛЬШОЙ.TXT'), data: largeText },
+    { name: dosName('NTFS.TXT'), data: letter, extra: ntfsTimeField(795187230) },
   ]).bytes);
   assert.equal(recovered, false);
   assert.deepEqual(members.map((member) => [member.path, member.folder, member.dos, member.unixTime]), [
@@ -118,6 +130,7 @@ test('members are read back, stored and deflated, with their DOS dates as they s
     ['ПУСТОЙ.TXT', false, when1979, null],
     ['БОЛЬШОЙ.BIN', false, dosWhen, null],
     ['БОЛЬШОЙ.TXT', false, dosWhen, null],
+    ['NTFS.TXT', false, dosWhen, 795187230], // its NTFS time made an extended one
   ]);
   assert.equal(members[1].modified, new Date(1995, 2, 14, 13, 20, 30).getTime());
   assert.equal(members[2].modified, 795187230000);
@@ -129,8 +142,9 @@ test('members are read back, stored and deflated, with their DOS dates as they s
 });
 
 test('an archive without its table of contents is recovered from its headers, sizes after the data or before', async () => {
-  // A stored member whose data holds what looks like a descriptor for it, with a wrong checksum.
-  const decoy = new Uint8Array([...letter.subarray(0, 100), 0x50, 0x4b, 0x07, 0x08, 1, 2, 3, 4, 104, 0, 0, 0, 104, 0, 0, 0, ...letter.subarray(0, 50)]);
+  // A stored member whose data holds what looks like a descriptor for it, 100 bytes in, with a
+  // wrong checksum: only the unpacked bytes tell it from the real one.
+  const decoy = new Uint8Array([...letter.subarray(0, 100), 0x50, 0x4b, 0x07, 0x08, 1, 2, 3, 4, 100, 0, 0, 0, 100, 0, 0, 0, ...letter.subarray(0, 50)]);
   const listed = [
     { name: dosName('ОДИН.TXT'), data: letter, descriptor: 'signed' },
     { name: dosName('ДВА.TXT'), data: letter, descriptor: 'unsigned' },
@@ -166,6 +180,7 @@ test('an archive cut short gives its whole members, and each cut one fails', asy
 
 test('a member that is not what its record says fails, by its reason', async () => {
   const packed = deflateRawSync(letter);
+  const even = Uint8Array.from({ length: 300000 }, (_, index) => (index * 7919) % 251);
   const listed = [
     { name: dosName('ВЕРНЫЙ.TXT'), data: letter },
     { name: dosName('СУММА.TXT'), data: letter, crc: 0x12345678 },
@@ -175,11 +190,14 @@ test('a member that is not what its record says fails, by its reason', async () 
     { name: dosName('AES.TXT'), data: letter, method: 99 },
     { name: dosName('IMPLODE.TXT'), data: letter, method: 6 },
     { name: dosName('BZIP2.TXT'), data: letter, method: 12 },
+    // Its declared size is where the unpacker's first piece ends (16 KiB in Node), the checksum
+    // that of those bytes: only the bytes that come after tell the bomb.
+    { name: dosName('РОВНО.TXT'), data: even, declaredSize: 16384, crc: crc32(even.subarray(0, 16384)) >>> 0 },
   ];
   const { archive, members } = await opened(dosZip(listed).bytes);
   assert.deepEqual(await Promise.all(members.map((member) => failureOf(archive, member))), [
     null, ['checksum', null], ['inflated', null], ['damagedData', null], ['encrypted', null], ['encrypted', null],
-    ['earlyMethod', 'Implode'], ['method', 'bzip2'],
+    ['earlyMethod', 'Implode'], ['method', 'bzip2'], ['inflated', null],
   ]);
 });
 
