@@ -1,6 +1,9 @@
-// Tells, from the start of a file, when it does not look like DOS Cyrillic text, so that the page
-// can warn before the user relies on the result. Each rule is set so that real DOS text (the
-// sample, the bench's prose, the test files) never trips it.
+// Tells, from a file's bytes, when they do not look like DOS Cyrillic text, so that the page can
+// say so and keep the file as it was. A text's code page is judged by how its high bytes read in
+// each code page a Russian text may be in: as Russian words (each letter after the one before,
+// as likely as Russian prose has it, letterPairCosts), as box drawing, or as signs. Capitals read
+// as well as small letters, and a frame costs little only in the code page it was drawn in.
+import { letterPairCosts } from './letter_pairs.js';
 
 const lookedAtLength = 64 << 10;
 
@@ -47,71 +50,104 @@ function isMultiByteUtf8(bytes) {
   }
 }
 
-// What the Cyrillic bytes of a text are. DOS letters are 0x80-0xAF and 0xE0-0xEF; KOI8-R and
-// Windows-1251 put every letter in 0xC0-0xFF, where code page 866 has its box drawing (0xC0-0xDF)
-// and р-я. So a text whose words are made of bytes 0xC0-0xFF is one of those two, told apart by
-// case: KOI8-R has its small letters in 0xC0-0xDF, Windows-1251 its capitals. Box drawing fills
-// 0xC0-0xDF too, but in runs of one byte (──── ════), which no word has: a run of three bytes or
-// more from 0xC0 up counts as a word only when no byte in it repeats the one before.
-function cyrillicBytes(bytes) {
-  const counts = { dosLetters: 0, late: 0, lateKinds: new Set(), wordLower: 0, wordUpper: 0 };
-  let run = 0;
-  let lower = 0;
-  let repeated = false;
-  const endRun = () => {
-    if (run >= 3 && !repeated) {
-      counts.wordLower += lower;
-      counts.wordUpper += run - lower;
-    }
-    run = 0;
-    lower = 0;
-    repeated = false;
-  };
+// What a high byte is in a code page: a letter (1-32, а-я with ё as е), or one of these.
+const box = 33; // box drawing and blocks
+const horizontal = 34; // ─ and ═, which meet every other line of a frame
+const sign = 35; // a sign Russian text uses: quotes, dashes, №, °, the no-break space
+const rare = 36; // a letter of another language, or a sign Russian text hardly uses
+const control = 37; // no character, or a control
+
+const russianLetters = 'абвгдежзийклмнопрстуфхцчшщъыьэюя';
+const russianSigns = '«»„“”‘’‚—–…№\u00a0';
+// DOS price lists and forms dot their lines with these; elsewhere they are rare.
+const dosSigns = '°∙·■√';
+
+function byteKind(character, signs) {
+  const letter = russianLetters.indexOf(character.toLowerCase().replace('ё', 'е'));
+  if (letter >= 0) return letter + 1;
+  if (character === '─' || character === '═') return horizontal;
+  const code = character.codePointAt(0);
+  if (code >= 0x2500 && code <= 0x259f) return box;
+  if (signs.includes(character)) return sign;
+  return code < 0xa0 || code === 0xfffd ? control : rare;
+}
+
+// Each code page's kinds of bytes 0x80-0xFF, as the browser decodes them; code page 866 first,
+// which a text is taken to be in unless another reads far better. Mac Cyrillic is not among
+// them: its small letters are Windows-1251's, and a Windows-1251 text then passed for it.
+const codePages = ['ibm866', 'windows-1251', 'koi8-r', 'iso-8859-5'].map((label) => {
+  const decoded = new TextDecoder(label).decode(Uint8Array.from({ length: 128 }, (_, index) => 0x80 + index));
+  const signs = label === 'ibm866' ? russianSigns + dosSigns : russianSigns;
+  return { label, kinds: Uint8Array.from([...decoded], (character) => byteKind(character, signs)) };
+});
+
+// In quarter bits, as letterPairCosts: a byte of box drawing costs least where it repeats the one
+// before (────), little beside a horizontal line (┌──┬──┐) or after a gap (│ at a column), and much
+// beside another of its kind, which frames hardly have and words read as box drawing always do.
+const costs = { repeated: 1, besideHorizontal: 6, afterGap: 12, besideBox: 28, sign: 24, rare: 36, control: 48 };
+
+function scores(bytes) {
+  const pages = codePages.length;
+  const total = new Array(pages).fill(0);
+  const before = new Uint8Array(pages); // the kind of the byte before, in each code page; 0 a gap
+  let highBytes = 0;
   for (let index = 0; index < bytes.length; ++index) {
     const byte = bytes[index];
-    if (byte >= 0x80 && byte <= 0xaf) ++counts.dosLetters;
-    if (byte >= 0xf0) {
-      ++counts.late;
-      counts.lateKinds.add(byte);
+    if (byte < 0x80) {
+      for (let page = 0; page < pages; ++page) {
+        const kind = before[page];
+        if (kind >= 1 && kind <= 32) total[page] += letterPairCosts[kind * 33];
+        before[page] = 0;
+      }
+      continue;
     }
-    if (byte >= 0xc0) {
-      if (run > 0 && byte === bytes[index - 1]) repeated = true;
-      ++run;
-      if (byte < 0xe0) ++lower;
-    } else {
-      endRun();
+    ++highBytes;
+    for (let page = 0; page < pages; ++page) {
+      const kind = codePages[page].kinds[byte - 0x80];
+      const last = before[page];
+      if (kind <= 32) {
+        total[page] += letterPairCosts[(last <= 32 ? last : 0) * 33 + kind];
+      } else {
+        if (last >= 1 && last <= 32) total[page] += letterPairCosts[last * 33];
+        if (kind === box || kind === horizontal) {
+          if (byte === bytes[index - 1]) total[page] += costs.repeated;
+          else if (kind === horizontal ? byte === bytes[index + 1] : last === horizontal && bytes[index - 1] === bytes[index - 2]) {
+            total[page] += costs.besideHorizontal;
+          } else total[page] += last === box || last === horizontal ? costs.besideBox : costs.afterGap;
+        } else {
+          // A quote or a dash stands beside a gap, never inside a word as letters read as signs do.
+          const besideGap = !(bytes[index - 1] >= 0x80) || !(bytes[index + 1] >= 0x80);
+          total[page] += costs[kind === sign && besideGap ? 'sign' : kind === control ? 'control' : 'rare'];
+        }
+      }
+      before[page] = kind;
     }
   }
-  endRun();
-  return counts;
+  return { total, highBytes };
 }
 
-function looksLikeKoi8r({ dosLetters, wordLower, wordUpper }) {
-  const words = wordLower + wordUpper;
-  return words >= 12 && words > 4 * dosLetters && wordLower > 2 * wordUpper;
+// How much better, in quarter bits, another code page must read than code page 866 to be named:
+// a few bytes of signs or a short word must not make DOS text anything else.
+function margin(highBytes) {
+  return 16 + highBytes / 2;
 }
 
-// In Windows-1251, р-я are 0xF0-0xFF, where code page 866 has Ё, ё and rare symbols, and there
-// are no letters in 0x80-0xAF, where code page 866 has А-Я and а-п. So text already in
-// Windows-1251, even a note of a line, has several bytes 0xF0-0xFF, of several values, and few
-// from 0x80-0xAF (quotes, dashes); DOS text has the reverse, and its few bytes from 0xF0 are one
-// symbol again and again (№ №, ■ ■).
-function looksLikeWindows1251({ dosLetters, late, lateKinds }) {
-  return late >= 4 && lateKinds.size >= 3 && 4 * dosLetters < late;
+// The code page bytes read best in, or null where that may well be code page 866.
+function codePageOf(bytes) {
+  const { total, highBytes } = scores(bytes);
+  let best = 0;
+  for (let page = 1; page < total.length; ++page) if (total[page] < total[best]) best = page;
+  return best > 0 && total[0] - total[best] > margin(highBytes) ? codePages[best].label : null;
 }
 
 // bytes: the start of a file. Gives null for what may well be DOS text, else the kind of file it
-// looks like: 'binary', 'utf-8', 'koi8-r' or 'windows-1251'.
+// looks like: 'binary', 'utf-8', 'windows-1251', 'koi8-r' or 'iso-8859-5'.
 export function textKind(bytes) {
   const start = bytes.subarray(0, lookedAtLength);
   if (fileSignatures.some((signature) => startsWith(start, signature)) || start.includes(0)) return 'binary';
   if (startsWith(start, [0xef, 0xbb, 0xbf]) || isMultiByteUtf8(start)) return 'utf-8';
-  const counts = cyrillicBytes(start);
-  if (looksLikeKoi8r(counts)) return 'koi8-r';
-  if (looksLikeWindows1251(counts)) return 'windows-1251';
-  return null;
+  return codePageOf(start);
 }
-
 // What the bytes 0xF2-0xFF were in code page 866, which the table makes blanks: Є є Ї ї Ў ў ° ∙ ·
 // √ № ¤ ■ and the no-break space (null, which the words name).
 export const blankedCharacters = ['Є', 'є', 'Ї', 'ї', 'Ў', 'ў', '°', '∙', '·', '√', '№', '¤', '■', null];

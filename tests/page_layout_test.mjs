@@ -43,7 +43,7 @@ const layers = [
   ['file_row.js', 'convert_file.js', 'archive_files.js', 'storage.js', 'failures.js', 'languages.js'],
   ['archive_directory.js', 'store_folder.js', 'store_private.js', 'names.js', 'text_kind.js', 'file_kind.js',
    'translation.js', 'words_en.js', 'words_ru.js'],
-  ['archive_member.js', 'archive_names.js', 'store_memory.js'],
+  ['archive_member.js', 'archive_names.js', 'store_memory.js', 'letter_pairs.js'],
   ['zip.js', 'kept_results.js'],
   ['checksum.js', 'deflating.js'],
   ['reading.js'],

@@ -107,14 +107,23 @@ test('warnings: each kind of file that is not DOS text', () => {
     ['UTF-8 cut after two bytes of three', utf8.encode(`xy${'€'.repeat(30000)}`), 'utf-8'],
   ];
   const letter = 'Уважаемый Иван Петрович! Прошу рассмотреть отчёт склада за третий квартал и сообщить решение.\r\n';
-  cases.push(['a letter in Windows-1251', encode(letter, 'windows-1251'), 'windows-1251']);
-  cases.push(['a letter in KOI8-R', encode(letter, 'koi8-r'), 'koi8-r']);
-  cases.push(['a line of KOI8-R', encode('Жду ответа до пятницы.', 'koi8-r'), 'koi8-r']);
-  // KOI8-R's capitals are where Windows-1251 has its small letters: warned, if under that name.
-  cases.push(['KOI8-R in capitals', encode('ПРИКАЗ ПО СКЛАДУ: ПРИНЯТЬ ТОВАР, ПРОВЕРИТЬ ВЕС.', 'koi8-r'), 'windows-1251']);
-  const note = 'Жду ответа. Прошу позвонить завтра.';
-  cases.push(['a note of 35 bytes in Windows-1251', encode(note, 'windows-1251'), 'windows-1251']);
-  assert.equal(encode(note, 'windows-1251').length, 35);
+  const order = 'ПРИКАЗ ПО СКЛАДУ: ПРИНЯТЬ ТОВАР, ПРОВЕРИТЬ ВЕС И СДАТЬ ОТЧЁТ В БУХГАЛТЕРИЮ.\r\n';
+  // Each in the code page's own box drawing, as a table of that code page is drawn.
+  const table = (codePage) => encode(['┌───────────┬───────┐', '│ Гвозди    │  12,5 │', '├───────────┼───────┤',
+                                      '│ Краска    │  40,0 │', '└───────────┴───────┘', ''].join('\r\n'), codePage);
+  cases.push(
+    ['a letter in Windows-1251', encode(letter, 'windows-1251'), 'windows-1251'],
+    ['a letter in KOI8-R', encode(letter, 'koi8-r'), 'koi8-r'],
+    ['a letter in ISO 8859-5', encode(letter, 'iso-8859-5'), 'iso-8859-5'],
+    // Windows-1251's capitals are where code page 866 has box drawing, KOI8-R's where
+    // Windows-1251 has its small letters.
+    ['an order in capitals, Windows-1251', encode(order, 'windows-1251'), 'windows-1251'],
+    ['an order in capitals, KOI8-R', encode(order, 'koi8-r'), 'koi8-r'],
+    // KOI8-R's box drawing is where code page 866 has its letters.
+    ['a KOI8-R table', table('koi8-r'), 'koi8-r'],
+    ['a line of KOI8-R', encode('Жду ответа до пятницы.', 'koi8-r'), 'koi8-r'],
+    ['a note of a line in Windows-1251', encode('Жду ответа. Прошу позвонить завтра.', 'windows-1251'), 'windows-1251'],
+  );
   for (const [what, bytes, kind] of cases) assert.equal(textKind(bytes), kind, what);
 });
 
@@ -126,6 +135,9 @@ test('warnings: never on DOS text', () => {
     'a box-drawn form with few letters': boxForm(),
     'the same, in capitals': encode('ПРИКАЗ № 12 ПО СКЛАДУ № 3. ОСТАТКИ НА 01.04.1995 г.\r\n', 'ibm866'),
     'a list with no letters': encode('■ 1994 - 12\r\n■ 1995 - 14\r\n■ 1996 - 9\r\n■ 1997 - 21 √\r\n', 'ibm866'),
+    'a price list in capitals': encode('■ ХЛЕБ РЖАНОЙ - 1200\r\n■ МОЛОКО - 900\r\n■ ЧАЙ - 4500\r\n', 'ibm866'),
+    'a note of 16 letters in capitals': encode('ЖДУ ОТВЕТА ЗАВТРА', 'ibm866'),
+    'a table in capitals': encode(['┌───────────┬───────┐', '│ ГВОЗДИ    │  12,5 │', '└───────────┴───────┘'].join('\r\n'), 'ibm866'),
   };
   for (const [what, bytes] of Object.entries(texts)) {
     // Every start the page could look at, every 64 KiB.
