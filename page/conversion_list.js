@@ -9,7 +9,8 @@ import { failureText, withAdvice } from './failures.js';
 import { fileHead, fileKindOf } from './file_kind.js';
 import { FileRow } from './file_row.js';
 import { ResultNames } from './names.js';
-import { blankedFound } from './text_kind.js';
+import { countRows } from './row_counts.js';
+import { marksOf, notDosText } from './not_dos_text.js';
 import { beforeDosDates } from './zip.js';
 
 // Chromium takes a file's size from the disk when first asked, a third of a millisecond each:
@@ -92,16 +93,9 @@ export class ConversionList {
     return this.rows.filter((row) => row.result).map((row) => row.result);
   }
 
-  // How many rows the summary counts as each kind, and in all: an archive opened is not a file
-  // of its own, its members are.
+  // What the summary counts, as countRows gives it.
   counts() {
-    const counts = { total: 0, converted: 0, marked: 0, failed: 0, waiting: 0 };
-    for (const row of this.rows) {
-      if (row.count === 'archive') continue;
-      counts[row.count] += 1;
-      counts.total += 1;
-    }
-    return counts;
+    return countRows(this.rows, this.unlisted > 0);
   }
 
   // Cancels what waits or converts; gives the promise of the queue's end, once the last of its
@@ -149,13 +143,21 @@ export class ConversionList {
     // Taken now, the size is the file's as chosen; a read finds out if it changes meanwhile.
     const size = file.size;
     const row = this.addRow(path, size, entry);
-    row.say((words) => words.waiting(words.size(size)));
     if (!inArchive || file.readAhead) this.readAhead.push(row, file, size);
+    this.enqueue(row, file, size, inArchive, archive);
+  }
+
+  // again: asked for once more, to be converted as DOS text whatever it looks like.
+  enqueue(row, file, size, inArchive, archive, again = false) {
+    if (again) this.finished -= 1;
+    row.say((words) => words.waiting(words.size(size)));
+    this.update(row);
     // A failure of any kind ends this file's row, never the queue: the next file starts.
     this.queue = this.queue.then(() => this.convert(file, size, row, inArchive).catch((error) => {
       console.error(error); // a fault of the page's own, which the tests count as a script error
       this.fail(row, failureText('unexpected', null, row.path));
     }).finally(() => this.settle(row, archive)));
+    row.again = () => this.enqueue(row, file, size, inArchive, null, true);
   }
 
   // A file the browser would not give, or an archive's member that cannot be read (encrypted,
@@ -167,23 +169,13 @@ export class ConversionList {
     this.settle(row, archive);
   }
 
-  // Known by its bytes, an archive is opened and one the page cannot read is named: gives
-  // whether the file was taken so. An office file built on ZIP is converted as any file is.
-  async takenAsArchive(file, size, row, read) {
-    const kind = fileKindOf(await fileHead(file, size, read));
-    if (kind === null) return false;
-    if (kind !== 'zip') {
-      this.fail(row, (words) => words.otherArchive(kind));
-      return true;
-    }
-    let opened;
-    try {
-      opened = await openArchive(file, row.path);
-    } catch (error) {
+  // A ZIP archive is opened: gives null where it was, else {format} of an office file or the
+  // like, which is no archive of the user's files.
+  async openedAsArchive(file, row) {
+    const opened = await openArchive(file, row.path).catch((error) => {
       this.fail(row, failureText('read', error, row.path));
-      return true;
-    }
-    if (!opened) return false;
+    });
+    if (!opened || opened.format) return opened ?? null;
     const { found, recovered } = opened;
     const folder = archiveFolder(row.path);
     row.openAsArchive((words) => words.archiveOpened(found.length, folder), folder);
@@ -191,7 +183,7 @@ export class ConversionList {
     if (recovered) this.view.note(`recovered ${row.path}`, (words) => words.recovered(row.path, found.length));
     const archive = new OpenedArchive(row, found.length);
     this.add(found.map((entry) => ({ ...entry, archive })));
-    return true;
+    return null;
   }
 
   async convert(file, size, row, inArchive) {
@@ -201,15 +193,21 @@ export class ConversionList {
       this.fail(row, (words) => words.cancelled);
       return;
     }
-    let translation;
-    try {
-      translation = await this.translation;
-    } catch {
+    const translation = await this.translation.catch(() => null);
+    if (!translation) {
       this.fail(row, failureText('translation', null, row.path)); // the page's message has said why
       return;
     }
     const read = this.readAhead.take(row, size);
-    if (!inArchive && await this.takenAsArchive(file, size, row, read)) return;
+    const head = await fileHead(file, size, read);
+    let format = null;
+    if (!inArchive && !row.asDosText && fileKindOf(head) === 'zip') {
+      const opened = await this.openedAsArchive(file, row);
+      if (!opened) return;
+      format = opened.format;
+    }
+    // What is not DOS text comes back as it was, unless the user asks again.
+    const keptAs = row.asDosText ? null : format ?? notDosText(head, inArchive);
     const store = (await this.store).current;
     // Told before the file starts, where the browser says how much room is left.
     const room = await store.roomFor(size).catch(() => Infinity);
@@ -220,7 +218,7 @@ export class ConversionList {
     }
     const note = store.noteFor(size);
     if (note) row.setNote(note);
-    const { name, downloadName } = await this.names.namesFor(row.path, (named) => store.isTaken(named));
+    const { name, downloadName } = await this.names.namesFor(row.path, (named) => store.isTaken(named), !keptAs);
     row.say((words) => words.converting);
     row.start();
     this.update(row);
@@ -232,7 +230,7 @@ export class ConversionList {
           row.advance(done);
           if (row.showsProgress) this.update(row);
         },
-        read, keepArchives: inArchive,
+        read, keepAsItIs: Boolean(keptAs),
       });
     } catch (error) {
       if (!(error instanceof ConversionError)) throw error;
@@ -240,14 +238,15 @@ export class ConversionList {
       else this.fail(row, failureText(error.step, error.cause, row.path, store));
       return;
     }
-    const { kept, preview, kind, crc, blanked, keptAsItIs } = outcome;
-    const found = blankedFound(blanked);
+    const { kept, preview, crc, blanked, laterPart } = outcome;
     // The zip's DOS fields cannot hold a time before 1980; its extended time keeps it.
-    if (!inArchive && beforeDosDates(file.lastModified)) row.remark((words) => words.before1980(file.lastModified));
+    if (!inArchive && beforeDosDates(file.lastModified) && !row.asDosText) {
+      row.remark((words) => words.before1980(file.lastModified));
+    }
     row.finish({
-      status: store.resultStatus(name, kept.size),
-      warning: kind && !keptAsItIs ? (words) => words.warnings[kind] : null,
-      notice: keptAsItIs ? (words) => words.zipInside : found ? (words) => words.blanked(found, words.noBreakSpace) : null,
+      status: store.resultStatus(name, kept.size, keptAs),
+      kept: Boolean(keptAs),
+      ...marksOf(keptAs, laterPart, blanked),
       fileName: downloadName,
       link: store.linkFor(kept),
       preview,

@@ -2,8 +2,7 @@
 // kept where the store keeps results. What failed is said by the step of a ConversionError.
 import { SliceReader } from './reading.js';
 import { readableOrThrow, smallResult } from './kept_results.js';
-import { fileKindOf } from './file_kind.js';
-import { textKind } from './text_kind.js';
+import { LaterPartWatch } from './text_kind.js';
 import { crc32Finish, crc32Start, crc32Update } from './checksum.js';
 
 export const previewLength = 4096;
@@ -83,15 +82,15 @@ async function whyUnreadable(file, error) {
   return error;
 }
 
-// Gives {kept, preview, kind, crc, blanked, keptAsItIs}: the result as the store keeps it, its
-// first bytes, what the text looks like if not DOS text (textKind), its checksum for a zip,
-// taken on the way so that the zip need not read the result again, how many of each byte
-// 0xF2-0xFF became a blank, and whether it is a ZIP archive kept byte for byte (an archive's
-// member, where keepArchives); or throws a ConversionError. size is the file's as it was chosen;
-// onProgress(done) hears how many bytes are converted; signal, an AbortSignal, cancels it, a
-// read under way included; read, for a small file, its bytes as ReadAheadQueue gives them.
+// Gives {kept, preview, crc, blanked, laterPart}: the result as the store keeps it, its first
+// bytes, its checksum for a zip, taken on the way so that the zip need not read the result
+// again, how many of each byte 0xF2-0xFF became a blank, and the part past its start that reads
+// as another code page ({kind, from}, or null); or throws a ConversionError. size is the file's
+// as it was chosen; onProgress(done) hears how many bytes are converted; signal, an
+// AbortSignal, cancels it, a read under way included; read, for a small file, its bytes as
+// ReadAheadQueue gives them; keepAsItIs: the file is not DOS text, and is kept byte for byte.
 export async function convertFile(file, { translation, store, name, size, onProgress, signal, read = null,
-                                          keepArchives = false }) {
+                                          keepAsItIs = false }) {
   if (signal.aborted) throw new ConversionError('cancelled');
   let result;
   try {
@@ -100,9 +99,8 @@ export async function convertFile(file, { translation, store, name, size, onProg
     throw new ConversionError('keep', error);
   }
   let first = null;
-  let kind = null;
-  let keptAsItIs = false;
   let crc = crc32Start;
+  const watch = new LaterPartWatch(size);
   translation.takeBlanked(); // counts left by a file that failed part-way
   // The next slice is read, and the last one written, while this one is translated: of the
   // file, only those three are held at a time, in buffers that the writes hand back.
@@ -143,12 +141,9 @@ export async function convertFile(file, { translation, store, name, size, onProg
       throw new ConversionError('cancelled');
     }
     if (offset + sliceSize < size) reading = readFrom(offset + sliceSize);
-    if (offset === 0) {
-      kind = textKind(slice);
-      keptAsItIs = keepArchives && fileKindOf(slice) === 'zip';
-    }
+    if (!keepAsItIs) watch.look(slice, offset);
     // The slice goes through the module's block, and comes back out, a block at a time.
-    for (let start = 0; start < slice.length && !keptAsItIs; start += translation.blockSize) {
+    for (let start = 0; start < slice.length && !keepAsItIs; start += translation.blockSize) {
       const count = Math.min(translation.blockSize, slice.length - start);
       const block = translation.block();
       block.set(slice.subarray(start, start + count));
@@ -183,5 +178,5 @@ export async function convertFile(file, { translation, store, name, size, onProg
     await stop();
     throw new ConversionError('keep', error);
   }
-  return { kept, preview: first, kind, crc: crc32Finish(crc), blanked: translation.takeBlanked(), keptAsItIs };
+  return { kept, preview: first, crc: crc32Finish(crc), blanked: translation.takeBlanked(), laterPart: watch.laterPart };
 }

@@ -24,12 +24,12 @@ export class DownloadAll {
     const { line, link } = this.elements;
     const list = this.currentList();
     const ready = list.results.length;
-    const { total, waiting: left } = list.counts();
-    const waiting = left > 0;
+    const { total, waiting: left, more } = list.counts();
+    const waiting = left > 0 || more;
     line.hidden = total < 2;
-    if (this.making && waiting) this.texts.show(link, (words) => words.zipWhenReady(ready, total));
+    if (this.making && waiting) this.texts.show(link, (words) => words.zipWhenReady(ready, total, more));
     else if (this.making) this.texts.show(link, (words) => words.makingZip);
-    else if (waiting) this.texts.show(link, (words) => words.downloadAllReady(ready, total));
+    else if (waiting) this.texts.show(link, (words) => words.downloadAllReady(ready, total, more));
     else this.texts.show(link, (words) => words.downloadAll);
     link.setAttribute('aria-busy', String(this.making));
   }
@@ -70,7 +70,7 @@ export class DownloadAll {
       return;
     }
     const entries = list.results;
-    const chosen = list.counts().total;
+    const { total: chosen, kept } = list.counts();
     try {
       if (entries.length > 0) await this.make(entries, list);
       else {
@@ -81,8 +81,8 @@ export class DownloadAll {
       this.making = false;
       this.draw();
     }
-    if (entries.length > 0 && entries.length < chosen) {
-      this.texts.show(contents, (words) => words.zipHolds(entries.length, chosen));
+    if (entries.length > 0 && (entries.length < chosen || kept > 0)) {
+      this.texts.show(contents, (words) => words.zipHolds(entries.length, chosen, kept));
       contents.hidden = false;
     }
   }

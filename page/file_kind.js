@@ -1,9 +1,10 @@
 // What a file is by its first bytes, whatever its name says: a ZIP archive, the first part of
-// one split across floppies, or an archive of a kind the page cannot read. A file of none of
-// these is taken for text.
+// one split across floppies, an archive of a kind the page cannot read, or a format of its own
+// (an office file, a picture, a program). A file of none of these is taken for text.
 
-// Enough for every signature below, tar's at 257 the furthest.
-export const headLength = 512;
+// Enough for every signature below, tar's at 257 the furthest, and for the start of a text that
+// textKind judges.
+export const headLength = 16 << 10;
 
 function bytesAt(head, at, bytes) {
   for (let index = 0; index < bytes.length; ++index)
@@ -35,6 +36,21 @@ export async function fileHead(file, size, read) {
   } catch {
     return new Uint8Array(0);
   }
+}
+
+// Formats of their own, which no DOS text starts as.
+const formats = [
+  ['office-old', (head) => bytesAt(head, 0, [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])],
+  ['pdf', (head) => bytesAt(head, 0, '%PDF-')],
+  ['image', (head) => bytesAt(head, 0, [0x89, 0x50, 0x4e, 0x47]) || bytesAt(head, 0, [0xff, 0xd8, 0xff]) ||
+    bytesAt(head, 0, 'GIF8') || bytesAt(head, 0, 'II*\0') || bytesAt(head, 0, 'MM\0*') ||
+    (bytesAt(head, 0, 'BM') && bytesAt(head, 6, [0, 0, 0, 0]))],
+  ['program', (head) => (bytesAt(head, 0, 'MZ') && head.includes(0)) || bytesAt(head, 0, '\x7fELF')],
+];
+
+// head: the file's first bytes. Gives one of formats' kinds, or null.
+export function formatOf(head) {
+  return formats.find(([, matches]) => matches(head))?.[0] ?? null;
 }
 
 // head: the file's first bytes, up to headLength. Gives 'zip', 'split-zip' (the first part of a

@@ -4,11 +4,8 @@
 // converted or kept, and calls nothing above it: a row changes its state at once, and its
 // elements when the list has it drawn, in the language it is given, so that a thousand rows
 // finishing in one frame cost one drawing. Its elements are made at its first drawing.
-function element(tag, className) {
-  const made = document.createElement(tag);
-  if (className) made.className = className;
-  return made;
-}
+import { element } from './elements.js';
+import { drawDetails } from './row_details.js';
 
 // Only a file this large shows its progress: a small one is done before a bar could be seen.
 const progressShownFrom = 4 << 20;
@@ -57,12 +54,18 @@ export class FileRow {
     return this.state === 'done' || this.state === 'failed';
   }
 
-  // What the page's summary counts it as: 'waiting', 'converted', 'marked' or 'failed'; an
-  // archive opened, 'archive', is not counted.
+  // What the page's summary counts it as: 'waiting', 'converted', 'kept' (as it was: not DOS
+  // text) or 'failed'; an archive opened, 'archive', is not counted.
   get count() {
     if (this.archive) return 'archive';
-    if (this.state === 'done') return this.marks.length > 0 ? 'marked' : 'converted';
+    if (this.state === 'done') return this.kept ? 'kept' : 'converted';
     return this.state === 'failed' ? 'failed' : 'waiting';
+  }
+
+  // Whether the summary's count of kind (a count, or 'warning' or 'notice' of those converted)
+  // takes it in.
+  countedAs(kind) {
+    return this.count === kind || (this.count === 'converted' && this.marks.some((mark) => mark.kind === kind));
   }
 
   say(text) {
@@ -105,12 +108,26 @@ export class FileRow {
     this.say(text);
   }
 
-  // status: the row's last words; warning, notice: texts, or null; link: gives the Blob the
-  // link offers, or is null where the result was saved into a folder; preview: the result's
-  // first bytes; result: what the list keeps of it, which the row only holds.
-  finish({ status, warning, notice, fileName, link, preview, result }) {
+  // "Convert anyway": the file kept as it was waits again, to be converted as DOS text, in the
+  // row's place; what it said of the file kept goes with its elements.
+  convertAnyway() {
+    this.asDosText = true;
+    Object.assign(this, { state: 'waiting', kept: false, marks: [], link: null, preview: null, result: null, done: 0 });
+    for (const remark of this.remarks) remark.sentence = null;
+    this.replaced = this.item;
+    this.item = null;
+    this.again();
+  }
+
+  // status: the row's last words; kept: the file is kept as it was, not DOS text; warning,
+  // notice: texts, or null; link: gives the Blob the link offers, or is null where the result
+  // was saved into a folder; preview: the result's first bytes; result: what the list keeps of
+  // it, which the row only holds. A kept file offers "Convert anyway", which calls again().
+  finish({ status, kept = false, warning, notice, fileName, link, preview, result }) {
     this.state = 'done';
+    this.kept = kept;
     this.done = this.size;
+    this.note = null;
     if (warning) this.marks.push({ kind: 'warning', text: warning });
     if (notice) this.marks.push({ kind: 'notice', text: notice });
     this.link = link ? { fileName, result: link } : null;
@@ -134,7 +151,13 @@ export class FileRow {
   // Brings the row's elements up to its state, in the language of words.
   draw(words) {
     this.words = words;
-    if (!this.item) this.makeElements();
+    if (!this.item) {
+      for (const made of ['details', 'linkElement', 'archiveButton', 'noteLine', 'progress', 'previewButton', 'shown', 'anywayButton'])
+        this[made] = null;
+      this.makeElements();
+      this.replaced?.replaceWith(this.item);
+      this.replaced = null;
+    }
     this.item.dataset.state = this.state;
     this.item.classList.toggle('done', this.state === 'done');
     this.item.classList.toggle('failed', this.state === 'failed');
@@ -149,6 +172,9 @@ export class FileRow {
     if (this.note) {
       this.noteLine ??= this.item.insertBefore(element('span', 'note'), this.cancelButton.nextSibling);
       this.noteLine.textContent = this.note(words);
+    } else if (this.noteLine) {
+      this.noteLine.remove(); // a note for while it converts
+      this.noteLine = null;
     }
     let before = this.statusLine;
     for (const mark of this.marks) {
@@ -180,7 +206,13 @@ export class FileRow {
       this.linkElement.download = this.link.fileName;
       this.linkElement.textContent = words.download(this.link.fileName);
     }
-    if (this.marks.length > 0 || this.remarks.length > 0 || this.preview) this.drawDetails(words);
+    if (this.kept && !this.anywayButton) {
+      this.anywayButton = this.item.appendChild(element('button', 'convert-anyway'));
+      this.anywayButton.type = 'button';
+      this.anywayButton.addEventListener('click', () => this.convertAnyway());
+    }
+    if (this.anywayButton) this.anywayButton.textContent = words.convertAnyway;
+    if (this.marks.length > 0 || this.remarks.length > 0 || this.preview) drawDetails(this, words);
   }
 
   drawProgress(words) {
@@ -194,40 +226,5 @@ export class FileRow {
     const label = { waiting: words.progressConverting, converting: words.progressConverting,
                     done: words.progressFinished, failed: words.progressStopped }[this.state];
     this.progress.setAttribute('aria-label', label(this.path));
-  }
-
-  // A row's details may open before it finishes (an archive's member renamed), and take its
-  // marks and preview later: each sentence is made when first drawn, before the preview.
-  drawDetails(words) {
-    if (!this.details) {
-      this.details = element('details');
-      this.details.append(element('summary'));
-      this.item.append(this.details);
-    }
-    for (const mark of [...this.marks, ...this.remarks]) {
-      if (mark.sentence) continue;
-      mark.sentence = element('p', mark.kind ?? 'remark');
-      this.details.insertBefore(mark.sentence, this.previewButton ?? this.shown ?? null);
-    }
-    if (this.preview && !this.previewButton && !this.shown) {
-      this.previewButton = element('button', 'show-preview');
-      this.previewButton.type = 'button';
-      this.previewButton.addEventListener('click', () => this.showPreview());
-      this.details.append(this.previewButton);
-    }
-    this.details.firstChild.textContent = words.details;
-    for (const mark of [...this.marks, ...this.remarks]) mark.sentence.textContent = mark.text(words);
-    if (this.previewButton) this.previewButton.textContent = words.showPreview;
-    this.shown?.setAttribute('aria-label', words.previewLabel(this.preview.fileName));
-  }
-
-  // Decoded only now: most results are never looked at.
-  showPreview() {
-    this.shown = element('pre', 'preview');
-    this.shown.textContent = new TextDecoder('windows-1251').decode(this.preview.bytes);
-    this.shown.tabIndex = 0; // so that a wide table can be scrolled from the keyboard
-    this.previewButton.replaceWith(this.shown);
-    this.previewButton = null;
-    this.draw(this.words);
   }
 }

@@ -8,7 +8,21 @@ import { russianWords } from './words_ru.js';
 export const languages = [
   { code: 'en', words: englishWords },
   { code: 'ru', words: russianWords },
-].map(({ code, words }) => ({ code, words: { ...words, size: sizeIn(code, words.sizes) } }));
+].map(({ code, words }) => ({ code, words: { ...typeset(words, code), size: sizeIn(code, words.sizes) } }));
+
+// Russian typography: a word of one letter (в, и, с) does not end a line, but stays with the word
+// after it. Every text of the words is set so, as it is made.
+function typeset(words, code) {
+  if (code !== 'ru') return words;
+  const set = (value) => {
+    if (typeof value === 'string') return value.replace(/(?<=^|[\s(«„—])([авиксуоя]) /giu, '$1\u00a0');
+    if (typeof value === 'function') return (...given) => set(value(...given));
+    if (Array.isArray(value)) return value.map(set);
+    if (value && typeof value === 'object') return Object.fromEntries(Object.entries(value).map(([key, item]) => [key, set(item)]));
+    return value;
+  };
+  return set(words);
+}
 
 // A size as Windows Explorer gives it: bytes, then KB, MB and GB of 1024. The formatter is made
 // once: it costs more to make than a thousand sizes cost to format.

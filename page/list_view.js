@@ -8,13 +8,10 @@ const drawingEvery = 100;
 const rowsPerPart = 100;
 const rowHeight = 4; // rem, about what a converted row takes on a wide screen
 
-// One line over the list: how many files are converted, carry a warning or notice, failed, or
-// wait. Each count leads to the first of its rows.
-const summaryCounts = ['converted', 'marked', 'failed', 'waiting'];
-
+// One line over the list: how many files are converted, and of them carry a warning or a
+// notice, are kept as they were, failed, or wait. Each count leads to the first of its rows.
 export function summaryText(words, counts) {
-  const parts = summaryCounts.filter((kind) => counts[kind] > 0).map((kind) => words.summaryParts[kind](counts[kind]));
-  return `${words.summaryStart(counts.total)} ${parts.join(words.listSeparator)}${words.sentenceEnd}`;
+  return `${words.summary(counts).map((piece) => (typeof piece === 'string' ? piece : piece[1])).join('')}${words.sentenceEnd}`;
 }
 
 export class ListView {
@@ -119,23 +116,19 @@ export class ListView {
     const summary = this.elements.summary;
     const counts = this.list.counts();
     summary.hidden = counts.total === 0;
-    const words = this.language.words;
-    const parts = [document.createTextNode(`${words.summaryStart(counts.total)} `)];
-    for (const kind of summaryCounts) {
-      if (counts[kind] === 0) continue;
-      if (parts.length > 1) parts.push(document.createTextNode(words.listSeparator));
+    const parts = counts.total === 0 ? [] : this.language.words.summary(counts).map((piece) => {
+      if (typeof piece === 'string') return document.createTextNode(piece);
       const jump = document.createElement('button');
       jump.type = 'button';
       jump.className = 'summary-count';
-      jump.dataset.count = kind;
-      jump.textContent = words.summaryParts[kind](counts[kind]);
-      parts.push(jump);
-    }
+      [jump.dataset.count, jump.textContent] = piece;
+      return jump;
+    });
     summary.replaceChildren(...parts);
   }
 
   showFirst(kind) {
-    const first = this.list.rows.find((row) => row.count === kind);
+    const first = this.list.rows.find((row) => row.countedAs(kind));
     if (!first?.item) return;
     first.item.tabIndex = -1;
     first.item.scrollIntoView({ block: 'center' });

@@ -51,19 +51,24 @@ function withoutReservedName(component) {
 }
 
 // Splits a safe name into the part that may be shortened and the part that must stay. copy,
-// when above 1, tells apart names that would otherwise be one.
-function stemAndEnding(name, copy) {
+// when above 1, tells apart names that would otherwise be one. A file kept as it was keeps its
+// name, but for that copy's number.
+function stemAndEnding(name, copy, converted) {
   const number = copy > 1 ? `-${copy}` : '';
   const dot = name.lastIndexOf('.');
   const extension = dot > 0 ? name.slice(dot) : '';
+  if (!converted) {
+    if (shellExtensions.test(extension)) return [name, `${number}_`];
+    return extension === '' ? [name, number] : [name.slice(0, dot), number + extension];
+  }
   if (extension.toLowerCase() === '.866') return [name.slice(0, dot), `${number}.1251`];
   if (extension === '' || shellExtensions.test(extension)) return [name, `-1251${number}`];
   return [name.slice(0, dot), `-1251${number}${extension}`];
 }
 
 // report.txt gives report-1251.txt, report.866 gives report.1251, README gives README-1251.
-function convertedComponent(name, copy = 1) {
-  const [stem, ending] = stemAndEnding(withoutRefusedCharacters(name), copy);
+function convertedComponent(name, copy = 1, converted = true) {
+  const [stem, ending] = stemAndEnding(withoutRefusedCharacters(name), copy, converted);
   // One byte is kept for the mark a reserved name takes.
   return withoutReservedName(cutToBytes(stem, nameLimit - 1 - byteLength(ending)) + ending);
 }
@@ -90,16 +95,16 @@ export class ResultNames {
   }
 
   // path: the file's relative path, its components joined by '/'. isTaken(name), which may be
-  // async, tells a name that is in use elsewhere (a file already in the folder saved into).
-  // Gives {name, downloadName}.
-  async namesFor(path, isTaken = () => false) {
+  // async, tells a name that is in use elsewhere (a file already in the folder saved into);
+  // converted: false for a file kept as it was. Gives {name, downloadName}.
+  async namesFor(path, isTaken = () => false, converted = true) {
     const components = path.split('/').filter((component) => component !== '');
     const file = components.pop() ?? '';
     const folders = components.map(folderComponent);
     for (let copy = 1; ; ++copy) {
-      const converted = convertedComponent(file, copy);
-      const name = [...folders, converted].join('/');
-      const downloadName = downloadComponent(folders, converted);
+      const component = convertedComponent(file, copy, converted);
+      const name = [...folders, component].join('/');
+      const downloadName = downloadComponent(folders, component);
       if (this.taken.has(downloadName.toLowerCase()) || await isTaken(name)) continue;
       this.taken.add(downloadName.toLowerCase());
       return { name, downloadName };

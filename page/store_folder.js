@@ -61,7 +61,9 @@ export class FolderStore {
     return null;
   }
 
-  resultStatus(name, size) {
+  // keptAs: the kind of file kept as it was, or null.
+  resultStatus(name, size, keptAs = null) {
+    if (keptAs) return (words) => words.savedAsItWas(words.whatItIs[keptAs], name, words.size(size));
     return (words) => words.saved(name, words.size(size));
   }
 

@@ -42,7 +42,9 @@ export class MemoryStore {
     return false;
   }
 
-  resultStatus(name, size) {
+  // keptAs: the kind of file kept as it was, or null.
+  resultStatus(name, size, keptAs = null) {
+    if (keptAs) return (words) => words.keptAsItWas(words.whatItIs[keptAs], words.size(size));
     return size === 0 ? (words) => words.convertedEmpty : (words) => words.converted(words.size(size));
   }
 

@@ -5,7 +5,9 @@
 // as well as small letters, and a frame costs little only in the code page it was drawn in.
 import { letterPairCosts } from './letter_pairs.js';
 
-const lookedAtLength = 64 << 10;
+// A file's start is judged on this much: two thousand letters tell a code page (bench/
+// text_kind_bench.mjs), and the look costs the time of converting some 10 times as much.
+export const startLength = 16 << 10;
 
 // The first bytes of files that are not text at all.
 const fileSignatures = [
@@ -84,42 +86,58 @@ const codePages = ['ibm866', 'windows-1251', 'koi8-r', 'iso-8859-5'].map((label)
 // In quarter bits, as letterPairCosts: a byte of box drawing costs least where it repeats the one
 // before (────), little beside a horizontal line (┌──┬──┐) or after a gap (│ at a column), and much
 // beside another of its kind, which frames hardly have and words read as box drawing always do.
-const costs = { repeated: 1, besideHorizontal: 6, afterGap: 12, besideBox: 28, sign: 24, rare: 36, control: 48 };
+const repeatedCost = 1;
+const besideHorizontalCost = 6;
+const afterGapCost = 12;
+const besideBoxCost = 28;
+// A quote or a dash stands beside a gap, never inside a word as letters read as signs do.
+const signCost = 24;
+const rareCost = 36;
+const controlCost = 48;
 
+// Each code page's kinds, one after another: kindsOf[page * 128 + byte - 0x80].
+const kindsOf = Uint8Array.from(codePages.flatMap(({ kinds }) => [...kinds]));
+
+// What a byte costs in a code page where it is not a letter; last: the kind of the byte before.
+function otherCost(bytes, index, kind, last) {
+  const byte = bytes[index];
+  if (kind === box || kind === horizontal) {
+    if (byte === bytes[index - 1]) return repeatedCost;
+    if (kind === horizontal ? byte === bytes[index + 1] : last === horizontal && bytes[index - 1] === bytes[index - 2]) {
+      return besideHorizontalCost;
+    }
+    return last === box || last === horizontal ? besideBoxCost : afterGapCost;
+  }
+  if (kind === sign && (!(bytes[index - 1] >= 0x80) || !(bytes[index + 1] >= 0x80))) return signCost;
+  return kind === control ? controlCost : rareCost;
+}
+
+// The cost of bytes in each code page, and how many of them are high bytes.
 function scores(bytes) {
   const pages = codePages.length;
-  const total = new Array(pages).fill(0);
+  const total = new Int32Array(pages);
   const before = new Uint8Array(pages); // the kind of the byte before, in each code page; 0 a gap
   let highBytes = 0;
+  let afterHigh = false;
   for (let index = 0; index < bytes.length; ++index) {
     const byte = bytes[index];
     if (byte < 0x80) {
+      if (!afterHigh) continue;
+      afterHigh = false;
       for (let page = 0; page < pages; ++page) {
-        const kind = before[page];
-        if (kind >= 1 && kind <= 32) total[page] += letterPairCosts[kind * 33];
+        const last = before[page];
+        if (last >= 1 && last <= 32) total[page] += letterPairCosts[last * 33]; // a word's end
         before[page] = 0;
       }
       continue;
     }
+    afterHigh = true;
     ++highBytes;
     for (let page = 0; page < pages; ++page) {
-      const kind = codePages[page].kinds[byte - 0x80];
+      const kind = kindsOf[page * 128 + byte - 0x80];
       const last = before[page];
-      if (kind <= 32) {
-        total[page] += letterPairCosts[(last <= 32 ? last : 0) * 33 + kind];
-      } else {
-        if (last >= 1 && last <= 32) total[page] += letterPairCosts[last * 33];
-        if (kind === box || kind === horizontal) {
-          if (byte === bytes[index - 1]) total[page] += costs.repeated;
-          else if (kind === horizontal ? byte === bytes[index + 1] : last === horizontal && bytes[index - 1] === bytes[index - 2]) {
-            total[page] += costs.besideHorizontal;
-          } else total[page] += last === box || last === horizontal ? costs.besideBox : costs.afterGap;
-        } else {
-          // A quote or a dash stands beside a gap, never inside a word as letters read as signs do.
-          const besideGap = !(bytes[index - 1] >= 0x80) || !(bytes[index + 1] >= 0x80);
-          total[page] += costs[kind === sign && besideGap ? 'sign' : kind === control ? 'control' : 'rare'];
-        }
-      }
+      if (kind <= 32) total[page] += letterPairCosts[(last <= 32 ? last : 0) * 33 + kind];
+      else total[page] += (last >= 1 && last <= 32 ? letterPairCosts[last * 33] : 0) + otherCost(bytes, index, kind, last);
       before[page] = kind;
     }
   }
@@ -143,11 +161,67 @@ function codePageOf(bytes) {
 // bytes: the start of a file. Gives null for what may well be DOS text, else the kind of file it
 // looks like: 'binary', 'utf-8', 'windows-1251', 'koi8-r' or 'iso-8859-5'.
 export function textKind(bytes) {
-  const start = bytes.subarray(0, lookedAtLength);
+  const start = bytes.subarray(0, startLength);
   if (fileSignatures.some((signature) => startsWith(start, signature)) || start.includes(0)) return 'binary';
   if (startsWith(start, [0xef, 0xbb, 0xbf]) || isMultiByteUtf8(start)) return 'utf-8';
   return codePageOf(start);
 }
+// A window of a file's later part: it may begin inside a UTF-8 character.
+function windowKind(bytes) {
+  let start = 0;
+  while (start < 3 && (bytes[start] & 0xc0) === 0x80) ++start;
+  return isMultiByteUtf8(bytes.subarray(start)) ? 'utf-8' : codePageOf(bytes);
+}
+
+const windowLength = 1 << 10;
+
+// The rest of a file, past its start, judged as it converts: a window of 1 KiB at a time, some 16
+// of them in a small file and 256 in a large one, which costs a large file a few per cent of its
+// conversion. A part in another code page is told by two windows in a row that read as it; where
+// it begins is then found to within a window, between the last window of DOS text and the first
+// of the part.
+export class LaterPartWatch {
+  constructor(size) {
+    const step = Math.floor(size / (size > (16 << 20) ? 256 : 16) / windowLength) * windowLength;
+    this.stride = Math.max(4 * windowLength, step);
+    this.next = startLength; // where the next window starts
+    this.dosUntil = startLength; // where the last window read as DOS text ends
+    this.candidate = null; // {kind, from}: a window that did not, the one before did
+    this.found = null;
+  }
+
+  // slice: the file's bytes from offset on, as they were read.
+  look(slice, offset) {
+    if (this.next < offset) this.next += Math.ceil((offset - this.next) / this.stride) * this.stride;
+    while (!this.found && this.next + windowLength <= offset + slice.length) {
+      const at = this.next - offset;
+      const kind = windowKind(slice.subarray(at, at + windowLength));
+      if (kind === null) {
+        this.candidate = null;
+        this.dosUntil = this.next + windowLength;
+      } else if (this.candidate?.kind === kind) {
+        this.found = this.candidate;
+      } else {
+        this.candidate = { kind, from: this.beginning(slice, offset, kind) };
+      }
+      this.next += this.stride;
+    }
+  }
+
+  // The first window, from the last of DOS text on, that reads as kind.
+  beginning(slice, offset, kind) {
+    for (let from = Math.max(this.dosUntil, offset); from < this.next; from += windowLength) {
+      if (windowKind(slice.subarray(from - offset, from - offset + windowLength)) === kind) return from;
+    }
+    return this.next;
+  }
+
+  // {kind, from} of a later part in another code page, or null.
+  get laterPart() {
+    return this.found;
+  }
+}
+
 // What the bytes 0xF2-0xFF were in code page 866, which the table makes blanks: Є є Ї ї Ў ў ° ∙ ·
 // √ № ¤ ■ and the no-break space (null, which the words name).
 export const blankedCharacters = ['Є', 'є', 'Ї', 'ї', 'Ў', 'ў', '°', '∙', '·', '√', '№', '¤', '■', null];

@@ -16,10 +16,13 @@ export const englishWords = {
   savingInto: (folder) => `Results are saved into the folder “${folder}”.`,
   resultsHeading: 'Converted files',
   downloadAll: 'Download all as a .zip',
-  downloadAllReady: (ready, total) => `Download all as a .zip (${ready} of ${total} ready)`,
-  zipWhenReady: (ready, total) => `The .zip is made once all are converted (${ready} of ${total} ready)…`,
+  // more: files are still being added to the list, whose count is not yet known.
+  downloadAllReady: (ready, total, more) => `Download all as a .zip (${ready} of ${total} ready${more ? '; more files are still being listed' : ''})`,
+  zipWhenReady: (ready, total, more) => `The .zip is made once all are converted (${ready} of ${total} ready${more ? '; more files are still being listed' : ''})…`,
   makingZip: 'Making the .zip…',
-  zipHolds: (inZip, total) => `${inZip} of ${total} in the .zip, ${total - inZip} failed.`,
+  zipHolds: (inZip, total, kept) => `${inZip} of ${total} in the .zip${inZip < total ? `, ${total - inZip} failed` : ''}.` +
+    (kept > 0 ? ` ${englishWords.keptFiles(kept)}` : ''),
+  keptFiles: (kept) => `${kept === 1 ? '1 file' : `${kept} files`} kept as ${kept === 1 ? 'it was' : 'they were'}: not DOS text.`,
   zipNothing: 'No file was converted, so there is no .zip to make.',
   savedAll: (name) => `Saved all as ${name}.`,
   zipFailed: 'The .zip could not be made. Download the files one by one instead.',
@@ -58,12 +61,32 @@ export const englishWords = {
   // A file that is an archive of a kind the page does not read.
   otherArchive: (kind) => {
     if (kind === 'split-zip') return englishWords.failures.splitPart(1);
-    const named = { arj: 'An ARJ archive', rar: 'A RAR archive', lzh: 'An LZH (LHA) archive', '7z': 'A 7z archive',
-                    cab: 'A CAB archive', zoo: 'A ZOO archive', ha: 'An HA archive', gzip: 'A gzip file',
-                    tar: 'A tar archive' }[kind];
     const how = kind === 'zoo' || kind === 'ha' ? 'with the archiver that made it' : '(7-Zip reads ARJ and RAR)';
-    return `${named}: the page reads ZIP archives; unpack it ${how} and choose the folder.`;
+    return `${englishWords.whatItIs[kind]}: the page reads ZIP archives; unpack it ${how} and choose the folder.`;
   },
+  // What a file kept as it was is, at the start of its row.
+  whatItIs: {
+    'windows-1251': 'Already Windows-1251', 'koi8-r': 'KOI8-R text', 'iso-8859-5': 'ISO 8859-5 text',
+    'utf-8': 'Already UTF-8', binary: 'Not text', 'office-old': 'A Word or Excel document', word: 'A Word document',
+    excel: 'An Excel workbook', powerpoint: 'A PowerPoint presentation', 'zip-format': 'A document built on ZIP',
+    pdf: 'A PDF document', image: 'A picture', program: 'A program', zip: 'A ZIP archive', arj: 'An ARJ archive',
+    rar: 'A RAR archive', lzh: 'An LZH (LHA) archive', '7z': 'A 7z archive', cab: 'A CAB archive', zoo: 'A ZOO archive',
+    ha: 'An HA archive', gzip: 'A gzip file', tar: 'A tar archive', 'split-zip': 'Part of a split archive',
+  },
+  keptAsItWas: (what, size) => `${what}: kept as it was, ${size}`,
+  savedAsItWas: (what, name, size) => `${what}: saved as it was, as ${name}, ${size}`,
+  // Why a file was kept as it was, and what to do.
+  notDosText: (kind) => {
+    if (englishWords.warnings[kind]) return englishWords.warnings[kind];
+    if (['office-old', 'word', 'excel', 'powerpoint', 'zip-format', 'pdf', 'image', 'program'].includes(kind)) {
+      return 'A file of its own format, not text: converting would break it. Open it with its own program.';
+    }
+    return englishWords.otherArchive(kind);
+  },
+  laterPart: (kind, from) => `From about ${from} on, this looks like ${englishWords.codePageNames[kind]} text: that ` +
+    'part is not DOS text.',
+  codePageNames: { 'windows-1251': 'Windows-1251', 'koi8-r': 'KOI8-R', 'iso-8859-5': 'ISO 8859-5', 'utf-8': 'UTF-8' },
+  convertAnyway: 'Convert anyway',
   archiveOpened: (count, folder) => (count === 0 ? 'A ZIP archive with no files in it.'
     : `A ZIP archive: ${count === 1 ? 'its file is' : `its ${count} files are`} in the list, under ${folder}/.`),
   recovered: (name, count) => `${name} has lost its table of contents: ${count === 1 ? '1 file' : `${count} files`} ` +
@@ -87,17 +110,30 @@ export const englishWords = {
   largeInMemory: 'This file is large, and this browser keeps results in memory when the page is opened ' +
     'from a folder. If it fails, choose “Save into a folder” or open the page from a web server.',
   clear: 'Clear the list',
-  summaryStart: (total) => `${total === 1 ? '1 file' : `${total} files`}:`,
-  // Between the summary's counts.
-  listSeparator: ', ',
+  // The summary over the list, of counts as the list gives them: its pieces, each a text, or
+  // [kind, text] of a count that leads to the first row it counts.
+  summary: (counts) => {
+    const { total, converted, kept, failed, waiting, warning, notice } = counts;
+    if (total === 1) {
+      const kind = ['converted', 'kept', 'failed', 'waiting'].find((count) => counts[count] === 1);
+      const pieces = [[kind, { converted: 'The file is converted', kept: 'The file is kept as it was: not DOS text',
+                               failed: 'The file failed', waiting: 'The file is waiting' }[kind]]];
+      if (warning) pieces.push(', ', ['warning', 'with a warning']);
+      if (notice) pieces.push(', ', ['notice', 'with a notice']);
+      return pieces;
+    }
+    const pieces = [`${total} files: `];
+    const part = (...piece) => pieces.push(...(pieces.length > 1 ? ['; '] : []), ...piece);
+    if (converted) part(['converted', `${converted} converted`]);
+    if (warning) pieces.push(', ', ['warning', `${warning} of them with a warning`]);
+    if (notice) pieces.push(', ', ['notice', `${notice} of them with a notice`]);
+    if (kept) part(['kept', englishWords.keptFiles(kept).slice(0, -1)]);
+    if (failed) part(['failed', `${failed} failed`]);
+    if (waiting) part(['waiting', `${waiting} waiting`]);
+    return pieces;
+  },
   // After the summary when it is announced, as a sentence.
   sentenceEnd: '.',
-  summaryParts: {
-    converted: (count) => `${count} converted`,
-    marked: (count) => `${count} with a warning or notice`,
-    failed: (count) => `${count} failed`,
-    waiting: (count) => `${count} waiting`,
-  },
   marks: { warning: 'Warning', notice: 'Notice' },
   details: 'Details',
   showPreview: 'Show the start of the result',
@@ -112,15 +148,16 @@ export const englishWords = {
   // A notice, not a warning: the table blanks these in every file, as it should.
   blanked: (found, noBreakSpace) => `Became blanks: ${found.map(([character, count]) => `${character ?? noBreakSpace} × ${count}`).join(', ')}.`,
   noBreakSpace: 'the no-break space',
+  // A text kept as it was: what it looks like, and what to do.
   warnings: {
-    'koi8-r': 'This looks like KOI8-R text, not DOS text; converting it garbles its letters. Use a ' +
-      'converter from KOI8-R instead.',
-    binary: 'This does not look like text at all (it holds zero bytes or starts as a picture, ' +
-      'an archive or a document would); the result is likely useless.',
-    'utf-8': 'This looks like UTF-8 text, not DOS text; converting it garbles its letters. Use the ' +
-      'original file instead.',
-    'windows-1251': 'This looks like text already in Windows-1251; converting it again garbles its ' +
-      'letters. Keep the original file.',
+    'windows-1251': 'This looks like text already in Windows-1251: most likely it was converted before. Use the ' +
+      'original DOS file; this one needs no converting.',
+    'koi8-r': 'This looks like KOI8-R text, not DOS text. Convert it with a converter from KOI8-R: this page ' +
+      'converts only from DOS.',
+    'iso-8859-5': 'This looks like ISO 8859-5 text, not DOS text. Convert it with a converter from ISO 8859-5: ' +
+      'this page converts only from DOS.',
+    'utf-8': 'This is UTF-8 text, not DOS text: it is readable as it is, in Windows too.',
+    binary: 'This is not text (it holds zero bytes): converting would break it.',
   },
   sizes: { bytes: (count) => (count === 1 ? '1 byte' : `${count} bytes`), KB: 'KB', MB: 'MB', GB: 'GB' },
   // The footer's link to the guide (guide.md, beside the page).

@@ -10,6 +10,9 @@ function plural(count, one, few, many) {
   return many;
 }
 
+// 1 файл, 2 файла, 5 файлов.
+const files = (count) => `${count} ${plural(count, 'файл', 'файла', 'файлов')}`;
+
 export const russianWords = {
   title: 'cp866to1251: перекодировка файлов DOS в Windows-1251',
   heading: 'Перекодировка файлов DOS в Windows-1251',
@@ -26,10 +29,14 @@ export const russianWords = {
   savingInto: (folder) => `Результаты сохраняются в папку «${folder}».`,
   resultsHeading: 'Перекодированные файлы',
   downloadAll: 'Скачать всё архивом ZIP',
-  downloadAllReady: (ready, total) => `Скачать всё архивом ZIP (готово ${ready} из ${total})`,
-  zipWhenReady: (ready, total) => `Архив ZIP будет собран, когда перекодируются все файлы (готово ${ready} из ${total})…`,
+  // more: files are still being added to the list, whose count is not yet known.
+  downloadAllReady: (ready, total, more) => `Скачать всё архивом ZIP (готово ${ready} из ${total}${more ? '; в список добавляются ещё файлы' : ''})`,
+  zipWhenReady: (ready, total, more) => `Архив ZIP будет собран, когда перекодируются все файлы (готово ${ready} из ${total}` +
+    `${more ? '; в список добавляются ещё файлы' : ''})…`,
   makingZip: 'Архив ZIP собирается…',
-  zipHolds: (inZip, total) => `В архиве ${inZip} из ${total}, не удалось перекодировать: ${total - inZip}.`,
+  zipHolds: (inZip, total, kept) => `В архиве ${inZip} из ${total} ${plural(total, 'файла', 'файлов', 'файлов')}` +
+    `${inZip < total ? `; не удалось перекодировать ${files(total - inZip)}` : ''}.${kept > 0 ? ` ${russianWords.keptFiles(kept)}` : ''}`,
+  keptFiles: (kept) => `${files(kept)} ${plural(kept, 'оставлен', 'оставлены', 'оставлены')} как есть: это не текст DOS.`,
   zipNothing: 'Ни один файл не перекодирован, и собирать архив не из чего.',
   savedAll: (name) => `Всё сохранено в архив ${name}.`,
   zipFailed: 'Не удалось собрать архив ZIP. Скачайте файлы по одному.',
@@ -69,11 +76,32 @@ export const russianWords = {
   // A file that is an archive of a kind the page does not read.
   otherArchive: (kind) => {
     if (kind === 'split-zip') return russianWords.failures.splitPart(1);
-    const named = { arj: 'Архив ARJ', rar: 'Архив RAR', lzh: 'Архив LZH (LHA)', '7z': 'Архив 7z', cab: 'Архив CAB',
-                    zoo: 'Архив ZOO', ha: 'Архив HA', gzip: 'Файл gzip', tar: 'Архив tar' }[kind];
     const how = kind === 'zoo' || kind === 'ha' ? 'тем архиватором, которым он создан,' : '(7-Zip читает и ARJ, и RAR)';
-    return `${named}: страница читает только архивы ZIP. Распакуйте его ${how} и выберите получившуюся папку.`;
+    return `${russianWords.whatItIs[kind]}: страница читает только архивы ZIP. Распакуйте его ${how} и выберите получившуюся папку.`;
   },
+  // What a file kept as it was is, at the start of its row.
+  whatItIs: {
+    'windows-1251': 'Уже в Windows-1251', 'koi8-r': 'Текст в KOI8-R', 'iso-8859-5': 'Текст в ISO 8859-5',
+    'utf-8': 'Уже в UTF-8', binary: 'Это не текст', 'office-old': 'Документ Word или Excel', word: 'Документ Word',
+    excel: 'Книга Excel', powerpoint: 'Презентация PowerPoint', 'zip-format': 'Документ в формате на основе ZIP',
+    pdf: 'Документ PDF', image: 'Изображение', program: 'Программа', zip: 'Архив ZIP', arj: 'Архив ARJ',
+    rar: 'Архив RAR', lzh: 'Архив LZH (LHA)', '7z': 'Архив 7z', cab: 'Архив CAB', zoo: 'Архив ZOO', ha: 'Архив HA',
+    gzip: 'Файл gzip', tar: 'Архив tar', 'split-zip': 'Часть разбитого архива',
+  },
+  keptAsItWas: (what, size) => `${what}: файл оставлен как есть, ${size}`,
+  savedAsItWas: (what, name, size) => `${what}: файл сохранён как есть под именем ${name}, ${size}`,
+  // Why a file was kept as it was, and what to do.
+  notDosText: (kind) => {
+    if (russianWords.warnings[kind]) return russianWords.warnings[kind];
+    if (['office-old', 'word', 'excel', 'powerpoint', 'zip-format', 'pdf', 'image', 'program'].includes(kind)) {
+      return 'Это файл своего формата, а не текст: перекодировка его испортит. Откройте его той программой, в которой он сделан.';
+    }
+    return russianWords.otherArchive(kind);
+  },
+  laterPart: (kind, from) => `Примерно с отметки ${from} файл похож на текст в ${russianWords.codePageNames[kind]}: ` +
+    'эта часть — не текст DOS.',
+  codePageNames: { 'windows-1251': 'Windows-1251', 'koi8-r': 'KOI8-R', 'iso-8859-5': 'ISO 8859-5', 'utf-8': 'UTF-8' },
+  convertAnyway: 'Всё равно перекодировать',
   archiveOpened: (count, folder) => (count === 0 ? 'Архив ZIP, файлов в нём нет.'
     : `Архив ZIP: ${count} ${plural(count, 'файл', 'файла', 'файлов')} из него — в списке, в папке ${folder}/.`),
   recovered: (name, count) => `У архива ${name} утрачено оглавление: ${count} ` +
@@ -86,7 +114,7 @@ export const russianWords = {
     'В поле даты DOS архива ZIP записано 1980-01-01, а настоящая дата сохранена в расширенной метке времени.',
   downloadArchive: 'Скачать его перекодированные файлы архивом ZIP',
   zipInside: 'Внутри архива — архив ZIP: он сохранён как есть. Чтобы перекодировать его файлы, выберите его отдельно.',
-  noRoom: (size, room) => `Перекодировка не начата: результату нужно ${size}, а браузер оставляет этой странице ${room}.`,
+  noRoom: (size, room) => `Перекодировка не начата: результату нужно ${size}, а браузер может выделить этой странице только ${room}.`,
   advice: {
     folder: 'Выберите «Сохранять в папку…»: результаты будут записываться в вашу папку.',
     normalWindow: 'Если это окно в режиме инкогнито (приватное), откройте страницу в обычном окне: ' +
@@ -97,20 +125,33 @@ export const russianWords = {
   largeInMemory: 'Файл большой, а этот браузер держит результаты в памяти, когда страница открыта из ' +
     'папки. Если места не хватит, выберите «Сохранять в папку…» или откройте страницу с веб-сервера.',
   clear: 'Очистить список',
-  summaryStart: (total) => `${total} ${plural(total, 'файл', 'файла', 'файлов')} —`,
-  // Between the summary's counts.
-  listSeparator: ', ',
+  // The summary over the list, of counts as the list gives them: its pieces, each a text, or
+  // [kind, text] of a count that leads to the first row it counts.
+  summary: (counts) => {
+    const { total, converted, kept, failed, waiting, warning, notice } = counts;
+    if (total === 1) {
+      const kind = ['converted', 'kept', 'failed', 'waiting'].find((count) => counts[count] === 1);
+      const pieces = [[kind, { converted: 'Файл перекодирован', kept: 'Файл оставлен как есть: это не текст DOS',
+                               failed: 'Файл не удалось перекодировать', waiting: 'Файл ждёт очереди' }[kind]]];
+      if (warning) pieces.push(', ', ['warning', 'есть предупреждение']);
+      if (notice) pieces.push(', ', ['notice', 'есть примечание']);
+      return pieces;
+    }
+    const pieces = [`${files(total)}: `];
+    const part = (...piece) => pieces.push(...(pieces.length > 1 ? ['; '] : []), ...piece);
+    if (converted) part(['converted', `${plural(converted, 'перекодирован', 'перекодированы', 'перекодировано')} ${converted}`]);
+    if (warning) pieces.push(', ', ['warning', `из них с предупреждением — ${warning}`]);
+    if (notice) pieces.push(', ', ['notice', `из них с примечанием — ${notice}`]);
+    if (kept) part(['kept', russianWords.keptFiles(kept).slice(0, -1)]);
+    if (failed) part(['failed', `${files(failed)} не удалось перекодировать`]);
+    if (waiting) part(['waiting', `${files(waiting)} ${plural(waiting, 'ждёт', 'ждут', 'ждут')} очереди`]);
+    return pieces;
+  },
   // After the summary when it is announced, as a sentence.
   sentenceEnd: '.',
-  summaryParts: {
-    converted: (count) => `готово: ${count}`,
-    marked: (count) => `с предупреждением или примечанием: ${count}`,
-    failed: (count) => `не удалось перекодировать: ${count}`,
-    waiting: (count) => `в очереди: ${count}`,
-  },
   marks: { warning: 'Предупреждение', notice: 'Примечание' },
   details: 'Подробнее',
-  showPreview: 'Показать начало результата',
+  showPreview: 'Показать начало файла',
   cancel: 'Отменить',
   cancelLabel: (name) => `Отменить перекодировку ${name}`,
   progressConverting: (name) => `${name} перекодируется`,
@@ -120,17 +161,18 @@ export const russianWords = {
   previewLabel: (name) => `Начало файла ${name}`,
   announceFailed: (name, why) => `${name}: ${why}`,
   // A notice, not a warning: the table blanks these in every file, as it should.
-  blanked: (found, noBreakSpace) => `Заменены пробелами: ${found.map(([character, count]) => `${character ?? noBreakSpace} — ${count}`).join(', ')}.`,
+  blanked: (found, noBreakSpace) => `Заменены пробелами: ${found.map(([character, count]) => `${character ?? noBreakSpace}\u00a0—\u00a0${count}`).join(', ')}.`,
   noBreakSpace: 'неразрывный пробел',
+  // A text kept as it was: what it looks like, and what to do.
   warnings: {
-    'koi8-r': 'Похоже, это текст в KOI8-R, а не в кодировке DOS: после перекодировки буквы будут ' +
-      'испорчены.',
-    binary: 'Это совсем не похоже на текст (в нём нулевые байты, или он начинается как картинка, архив ' +
-      'или документ); результат, скорее всего, бесполезен.',
-    'utf-8': 'Похоже, это текст в UTF-8, а не в кодировке DOS: после перекодировки буквы будут ' +
-      'испорчены. Возьмите исходный файл.',
-    'windows-1251': 'Похоже, это текст уже в Windows-1251: после повторной перекодировки буквы будут ' +
-      'испорчены. Оставьте исходный файл как есть.',
+    'windows-1251': 'Похоже, это текст уже в Windows-1251: скорее всего, его уже перекодировали. Возьмите ' +
+      'исходный файл DOS, а этот перекодировать не нужно.',
+    'koi8-r': 'Похоже, это текст в KOI8-R, а не в кодировке DOS. Перекодируйте его программой, которая ' +
+      'понимает KOI8-R: эта страница перекодирует только из DOS.',
+    'iso-8859-5': 'Похоже, это текст в ISO 8859-5, а не в кодировке DOS. Перекодируйте его программой, которая ' +
+      'понимает ISO 8859-5: эта страница перекодирует только из DOS.',
+    'utf-8': 'Это текст в UTF-8, а не в кодировке DOS: он и так читается, в том числе в Windows.',
+    binary: 'Это не текст (в нём есть нулевые байты): перекодировка его испортит.',
   },
   sizes: {
     // 2, 3, 4, 22 байта, but 12, 13, 14 байт, and 1, 5, 11, 21 байт.
@@ -145,8 +187,9 @@ export const russianWords = {
   mappingLetters: 'Буквы А–Я, а–я, Ё и ё заменяются теми же буквами Windows-1251.',
   mappingBoxes: 'Линии псевдографики становятся знаками | и _, и столбцы таблиц остаются на местах; ' +
     'углы, заливка и блоки становятся пробелами.',
-  mappingSymbols: 'Є є Ї ї Ў ў ° ∙ · √ № ¤ ■ и неразрывный пробел (0xF2–0xFF) становятся пробелами: ' +
-    'в таблице для них нет других знаков.',
+  mappingSymbols: 'Є є Ї ї Ў ў ° ∙ · √ № ¤ ■ и неразрывный пробел (0xF2–0xFF) становятся пробелами. ' +
+    'В Windows-1251 для большинства из них есть свои знаки (№, °, Є), но таблица программы по своему ' +
+    'правилу заменяет их пробелами.',
   mappingRest: 'ASCII, концы строк (CR LF так и остаётся CR LF) и все прочие байты не меняются.',
   naming: 'Перекодированный файл получает то же имя с -1251 перед расширением: из report.txt ' +
     'получится report-1251.txt, а имя на .866 заканчивается на .1251. Знаки, недопустимые в именах ' +

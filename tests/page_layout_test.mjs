@@ -40,10 +40,11 @@ const layers = [
   ['main.js'],
   ['list_view.js', 'download_all.js', 'dropped_files.js', 'texts.js'],
   ['conversion_list.js', 'language.js'],
-  ['file_row.js', 'convert_file.js', 'archive_files.js', 'storage.js', 'failures.js', 'languages.js'],
+  ['file_row.js', 'convert_file.js', 'archive_files.js', 'storage.js', 'failures.js', 'languages.js', 'row_counts.js',
+   'not_dos_text.js'],
   ['archive_directory.js', 'store_folder.js', 'store_private.js', 'names.js', 'text_kind.js', 'file_kind.js',
-   'translation.js', 'words_en.js', 'words_ru.js'],
-  ['archive_member.js', 'archive_names.js', 'store_memory.js', 'letter_pairs.js'],
+   'translation.js', 'words_en.js', 'words_ru.js', 'row_details.js'],
+  ['archive_member.js', 'archive_names.js', 'store_memory.js', 'letter_pairs.js', 'elements.js'],
   ['zip.js', 'kept_results.js'],
   ['checksum.js', 'deflating.js'],
   ['reading.js'],
@@ -62,7 +63,8 @@ test('the row knows no pipeline or storage; the list, the conversion and the sto
   for (const lower of ['convert_file.js', 'storage.js', 'reading.js', 'zip.js', 'archive_files.js'])
     assert.ok(!reached('file_row.js').has(lower), `file_row.js reaches ${lower}`);
   for (const top of ['conversion_list.js', 'convert_file.js', 'storage.js']) {
-    for (const name of [top, ...reached(top)].filter((name) => name !== 'file_row.js')) {
+    const rowModules = new Set(['file_row.js', ...reached('file_row.js')]);
+    for (const name of [top, ...reached(top)].filter((name) => !rowModules.has(name))) {
       assert.ok(!/\bdocument\b/.test(source[name]), `${name} touches the document`);
       for (const higher of ['list_view.js', 'download_all.js', 'language.js', 'dropped_files.js', 'texts.js'])
         assert.ok(!reached(name).has(higher), `${name} reaches ${higher}`);

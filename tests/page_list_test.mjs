@@ -105,7 +105,7 @@ test('files convert in the order they came, one at a time, and the summary comes
   assert.deepEqual(list.rows.map((row) => row.state), ['done', 'done', 'done']);
   assert.deepEqual(list.results.map((result) => result.name), ['a-1251.txt', 'b.1251', 'c-1251.txt']);
   for (const result of list.results) assert.deepEqual(await bytesOf(result.file), converted);
-  assert.deepEqual(list.counts(), { total: 3, converted: 3, marked: 0, failed: 0, waiting: 0 });
+  assert.deepEqual(list.counts(), { total: 3, converted: 3, kept: 0, failed: 0, waiting: 0, warning: 0, notice: 0, more: false });
   assert.equal(view.settledTimes, 1);
   assert.deepEqual(view.announced, []);
   assert.deepEqual([...view.changed], list.rows, 'every row drawn');
@@ -209,7 +209,7 @@ test('an archive\'s members join the list under its folder, two of one name both
     ['АРХИВ/ПИСЬМО.TXT', 'done'], ['АРХИВ/ПИСЬМО.TXT', 'done']]);
   assert.deepEqual(store.created, ['a-1251.txt', 'a-1251-2.txt', 'АРХИВ/ПИСЬМО-1251.TXT', 'АРХИВ/ПИСЬМО-1251-2.TXT']);
   for (const result of list.results) assert.deepEqual(await bytesOf(result.file), converted);
-  assert.deepEqual(list.counts(), { total: 4, converted: 4, marked: 0, failed: 0, waiting: 0 }, 'the archive is not a file of its own');
+  assert.equal(list.counts().total, 4, 'the archive is not a file of its own');
   assert.deepEqual(list.rows[0].archiveResults.map((result) => result.name), ['АРХИВ/ПИСЬМО-1251.TXT', 'АРХИВ/ПИСЬМО-1251-2.TXT']);
   list.add([loose, dosFile('b.txt', letter)]);
   await list.whenSettled();
@@ -224,6 +224,48 @@ test('an office file built on ZIP is not opened as an archive', async () => {
                            { name: dosName('word/document.xml'), data: Buffer.from('<w:document/>') }]).bytes;
   list.add([{ path: 'Отчёт.docx', file: new File([document], 'Отчёт.docx') }]);
   await list.whenSettled();
-  assert.deepEqual(list.rows.map((row) => [row.path, row.state, row.archive]), [['Отчёт.docx', 'done', false]]);
-  assert.deepEqual(store.created, ['Отчёт-1251.docx']);
+  assert.deepEqual(list.rows.map((row) => [row.path, row.state, row.archive, row.count]), [['Отчёт.docx', 'done', false, 'kept']]);
+  assert.deepEqual(store.created, ['Отчёт.docx']);
+  assert.deepEqual(await bytesOf(list.results[0].file), [...document]);
+  assert.equal(list.rows[0].status(words), `A Word document: kept as it was, ${document.length} bytes`);
+});
+
+test('what is not DOS text is kept as it was, under its own name, and converts when asked to', async () => {
+  const store = new WatchedStore();
+  const view = watchedView();
+  const list = listWith(store, view);
+  // "Жду ответа. Прошу позвонить завтра." in Windows-1251, by the code page chart.
+  const note = Buffer.from([0xc6, 0xe4, 0xf3, 0x20, 0xee, 0xf2, 0xe2, 0xe5, 0xf2, 0xe0, 0x2e, 0x20, 0xcf, 0xf0, 0xee, 0xf8, 0xf3,
+                            0x20, 0xef, 0xee, 0xe7, 0xe2, 0xee, 0xed, 0xe8, 0xf2, 0xfc, 0x20, 0xe7, 0xe0, 0xe2, 0xf2, 0xf0, 0xe0, 0x2e]);
+  const picture = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0xfc, 0xfc]);
+  list.add([{ path: 'письмо.txt', file: new File([note], 'письмо.txt') }, { path: 'a.png', file: new File([picture], 'a.png') },
+            { path: 'b.arj', file: new File([Buffer.from([0x60, 0xea, 0x26, 0x00])], 'b.arj') }, dosFile('c.txt', letter)]);
+  await list.whenSettled();
+  assert.deepEqual(store.created, ['письмо.txt', 'a.png', 'b.arj', 'c-1251.txt']);
+  assert.deepEqual(await bytesOf(list.results[0].file), [...note]);
+  assert.deepEqual(await bytesOf(list.results[1].file), [...picture]);
+  assert.deepEqual(list.rows.map((row) => [row.count, row.marks.map((mark) => mark.text(words))]), [
+    ['kept', [words.warnings['windows-1251']]], ['kept', [words.notDosText('image')]], ['kept', [words.otherArchive('arj')]],
+    ['converted', []]]);
+  assert.deepEqual(list.counts(), { total: 4, converted: 1, kept: 3, failed: 0, waiting: 0, warning: 0, notice: 0, more: false });
+  assert.equal(view.settledTimes, 1);
+  list.rows[0].convertAnyway();
+  assert.equal(list.counts().waiting, 1);
+  await list.whenSettled();
+  assert.deepEqual(store.created.slice(4), ['письмо-1251.txt']);
+  assert.equal(list.rows[0].count, 'converted');
+  assert.deepEqual(list.rows[0].marks, [], 'no notice of its bytes 0xF2-0xFF, which it was asked to take as DOS text');
+  assert.equal(view.settledTimes, 2, 'the summary said again');
+});
+
+test('a file whose later part reads as another code page is warned where that part begins', async () => {
+  const list = listWith(new WatchedStore(), watchedView());
+  // Code page 866's а-п are 0xA0-0xAF; Windows-1251's а-я 0xE0-0xFF.
+  const dos = Buffer.from('\x8f\xe0\xa8\xa2\xa5\xe2, \xac\xa8\xe0! '.repeat(10240).slice(0, 100 << 10), 'latin1');
+  const windows = Buffer.from('\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0! '.repeat(10240), 'latin1');
+  list.add([{ path: 'half.txt', file: new File([dos, windows], 'half.txt') }]);
+  await list.whenSettled();
+  const [row] = list.rows;
+  assert.equal(row.count, 'converted');
+  assert.deepEqual(row.marks.map((mark) => [mark.kind, mark.text(words)]), [['warning', words.laterPart('windows-1251', '100 KB')]]);
 });

@@ -178,20 +178,23 @@ test('Russian: the terms Russians use, and none of the calques', () => {
                  'удалён или перемещён после того, как его выбрали', 'Не удалось прочитать файл',
                  'Не хватает места: диск заполнен или исчерпана квота браузера', 'браузер прервал запись результата',
                  'Этот браузер не может выполнить перекодировку', 'концы строк',
-                 'Заменены пробелами: № — 3, неразрывный пробел — 1.'];
+                 'Заменены пробелами: №\u00a0—\u00a03, неразрывный пробел\u00a0—\u00a01.'];
   for (const term of terms) assert.ok(all.includes(term), `no «${term}»`);
-  const files = [1, 2, 5, 11, 12, 21, 22, 25, 101, 111, 112, 1000].map((count) => russianWords.summaryStart(count));
-  assert.deepEqual(files, ['1 файл —', '2 файла —', '5 файлов —', '11 файлов —', '12 файлов —', '21 файл —', '22 файла —',
-                           '25 файлов —', '101 файл —', '111 файлов —', '112 файлов —', '1000 файлов —']);
+  const filesKept = (count) => russianWords.keptFiles(count).split(' как')[0];
+  const files = [1, 2, 5, 11, 12, 21, 22, 25, 101, 111, 112, 1000].map(filesKept);
+  assert.deepEqual(files, ['1 файл оставлен', '2 файла оставлены', '5 файлов оставлены', '11 файлов оставлены',
+                           '12 файлов оставлены', '21 файл оставлен', '22 файла оставлены', '25 файлов оставлены',
+                           '101 файл оставлен', '111 файлов оставлены', '112 файлов оставлены', '1000 файлов оставлены']);
   // The teens take the form of five in every hundred, whatever their last digit.
   for (const count of [11, 12, 13, 14, 111, 112, 113, 114, 1011, 1012, 1013, 1014]) {
-    assert.equal(russianWords.summaryStart(count), `${count} файлов —`);
+    assert.equal(filesKept(count), `${count} файлов оставлены`);
     assert.equal(russianWords.sizes.bytes(count), `${count} байт`);
   }
   for (const [count, form] of [[3, 'файла'], [4, 'файла'], [23, 'файла'], [104, 'файла'], [1021, 'файл'], [1022, 'файла']])
-    assert.equal(russianWords.summaryStart(count), `${count} ${form} —`);
+    assert.equal(filesKept(count).split(' ').slice(0, 2).join(' '), `${count} ${form}`);
   const calques = [/перев[оеёа]д/i, /перевож/i, /байт в байт/i, /встают на свои места/i, /сохраняет свои папки/i,
-                   /txt даёт/i, /не переведён/i];
+                   /txt даёт/i, /не переведён/i, /оставляет этой странице/, /начало результата/, /нет других знаков/,
+                   /готово: \d/];
   for (const calque of calques) {
     const found = texts.filter((text) => calque.test(text));
     assert.deepEqual(found, [], `${calque} is a calque`);
@@ -208,5 +211,5 @@ test('notices: each byte 0xF2-0xFF by its character, the most often found first'
   assert.equal(blankedFound(Array(14).fill(0)), null, 'no notice where nothing became a blank');
   const found = blankedFound(counts);
   assert.equal(englishWords.blanked(found, englishWords.noBreakSpace), 'Became blanks: № × 3, the no-break space × 2, Є × 1, ° × 1.');
-  assert.equal(russianWords.blanked(found, russianWords.noBreakSpace), 'Заменены пробелами: № — 3, неразрывный пробел — 2, Є — 1, ° — 1.');
+  assert.equal(russianWords.blanked(found, russianWords.noBreakSpace), 'Заменены пробелами: №\u00a0—\u00a03, неразрывный пробел\u00a0—\u00a02, Є\u00a0—\u00a01, °\u00a0—\u00a01.');
 });
