@@ -200,14 +200,13 @@ export class ConversionList {
     }
     const read = this.readAhead.take(row, size);
     const head = await fileHead(file, size, read);
-    let format = null;
-    if (!inArchive && !row.asDosText && fileKindOf(head) === 'zip') {
-      const opened = await this.openedAsArchive(file, row);
-      if (!opened) return;
-      format = opened.format;
-    }
+    const kind = fileKindOf(head);
+    // A part of a split archive is read once its parts are joined, as its last part says too.
+    if (!inArchive && kind === 'split-zip') return this.fail(row, (words) => words.otherArchive(kind));
+    const opened = !inArchive && !row.asDosText && kind === 'zip' ? await this.openedAsArchive(file, row) : {};
+    if (!opened) return;
     // What is not DOS text comes back as it was, unless the user asks again.
-    const keptAs = row.asDosText ? null : format ?? notDosText(head, inArchive);
+    const keptAs = row.asDosText ? null : opened.format ?? notDosText(head, inArchive);
     const store = (await this.store).current;
     // Told before the file starts, where the browser says how much room is left.
     const room = await store.roomFor(size).catch(() => Infinity);
@@ -249,7 +248,7 @@ export class ConversionList {
       ...marksOf(keptAs, laterPart, blanked),
       fileName: downloadName,
       link: store.linkFor(kept),
-      preview,
+      preview: keptAs ? null : preview, // the start of a file that is not DOS text, read as one
       // name: its path in the zip; its times: the source's, an archive's member's as it came.
       result: { name, file: kept, crc, ...(file.zipTimes ?? { modified: file.lastModified }) },
     });

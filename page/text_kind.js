@@ -83,10 +83,9 @@ const codePages = ['ibm866', 'windows-1251', 'koi8-r', 'iso-8859-5'].map((label)
   return { label, kinds: Uint8Array.from([...decoded], (character) => byteKind(character, signs)) };
 });
 
-// In quarter bits, as letterPairCosts: a byte of box drawing costs least where it repeats the one
-// before (────), little beside a horizontal line (┌──┬──┐) or after a gap (│ at a column), and much
-// beside another of its kind, which frames hardly have and words read as box drawing always do.
-const repeatedCost = 1;
+// In quarter bits, as letterPairCosts: a byte of box drawing costs little beside a horizontal line
+// (┌──┬──┐) or after a gap (│ at a column), and much beside another of its kind, which frames
+// hardly have and words read as box drawing always do.
 const besideHorizontalCost = 6;
 const afterGapCost = 12;
 const besideBoxCost = 28;
@@ -102,7 +101,6 @@ const kindsOf = Uint8Array.from(codePages.flatMap(({ kinds }) => [...kinds]));
 function otherCost(bytes, index, kind, last) {
   const byte = bytes[index];
   if (kind === box || kind === horizontal) {
-    if (byte === bytes[index - 1]) return repeatedCost;
     if (kind === horizontal ? byte === bytes[index + 1] : last === horizontal && bytes[index - 1] === bytes[index - 2]) {
       return besideHorizontalCost;
     }
@@ -132,6 +130,9 @@ function scores(bytes) {
       continue;
     }
     afterHigh = true;
+    // A run of one byte tells no code page from another, however long: ──── in one is ПППП or
+    // ┼┼┼┼ in another. Its first byte counts alone.
+    if (byte === bytes[index - 1]) continue;
     ++highBytes;
     for (let page = 0; page < pages; ++page) {
       const kind = kindsOf[page * 128 + byte - 0x80];

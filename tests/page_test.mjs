@@ -56,7 +56,7 @@ const dosArchiveResults = {
   'АРХИВ/Отчёт-1251.txt': sha256(convert(dosLetter)),
   'АРХИВ/Новое/заметка-1251.txt': sha256(convert(dosLetter)),
   'АРХИВ/AUTOEXEC-1251.BAT': sha256(convert(dosLetter)),
-  'АРХИВ/ВНУТРИ-1251.ZIP': sha256(innerZip),
+  'АРХИВ/ВНУТРИ.ZIP': sha256(innerZip),
 };
 
 let browser;
@@ -157,7 +157,7 @@ for (const [where, url] of origins) {
     const bars = await page.evaluate(() => [...document.querySelectorAll('progress')].map((bar) => [bar.value === bar.max, bar.getAttribute('aria-label')]));
     assert.deepEqual(bars, [[true, 'big.866 is finished']]);
     assert.equal(await page.evaluate(() => document.getElementById('announcer').textContent),
-                 '3 files: 1 converted, 2 with a warning or notice.', 'the summary, once all are done');
+                 '3 files: 3 converted, 2 of them with a notice.', 'the summary, once all are done');
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('[aria-live], [role=log], [role=status]')].map((element) => element.id)),
                      ['announcer'], 'only the announcer is read out as it changes');
 
@@ -294,9 +294,9 @@ for (const [where, url] of origins) {
     await rowCount(page, 3);
     // Drawn with the rows, so already there.
     assert.equal(await page.evaluate(() => document.getElementById('summary').textContent),
-                 '3 files: 1 converted, 1 with a warning or notice, 1 failed');
+                 '3 files: 2 converted, 1 of them with a notice; 1 failed');
     // Each count leads to the first of its rows.
-    for (const [count, name] of [['failed', 'missing.866'], ['marked', 'big.866'], ['converted', 'empty.txt']]) {
+    for (const [count, name] of [['failed', 'missing.866'], ['notice', 'big.866'], ['converted', 'big.866']]) {
       const focused = await page.evaluate((count) => {
         document.querySelector(`#summary button[data-count="${count}"]`).click();
         return document.activeElement.querySelector('.file-name')?.textContent;
@@ -354,30 +354,50 @@ for (const [where, url] of origins) {
     await page.close();
   });
 
-  test(`${browserName} ${where}: warns when a file does not look like DOS text`, async (t) => {
+  test(`${browserName} ${where}: keeps as it was what is not DOS text, says what it is, and converts it when asked`, async (t) => {
     const letter = 'Уважаемый Иван Петрович! Прошу рассмотреть отчёт склада за третий квартал.\r\n';
+    // DOS text for its first 100 KiB, Windows-1251 after.
+    const half = Buffer.concat([Buffer.from(encode(letter.repeat(2000), 'ibm866')).subarray(0, 100 << 10),
+                                Buffer.from(encode(letter.repeat(2000), 'windows-1251'))]);
     const files = {
-      'utf8.txt': [Buffer.from(letter), 'This looks like UTF-8 text'],
+      'utf8.txt': [Buffer.from(letter), 'This is UTF-8 text'],
       'already.txt': [Buffer.from(encode(letter, 'windows-1251')), 'This looks like text already in Windows-1251'],
-      'picture.png': [Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]), 'This does not look like text'],
+      'picture.png': [Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]), 'A file of its own format'],
       'koi8.txt': [Buffer.from(encode(letter, 'koi8-r')), 'This looks like KOI8-R text'],
       'note.txt': [Buffer.from(encode('Жду ответа. Прошу позвонить завтра.', 'windows-1251')), 'This looks like text already in Windows-1251'],
       'letter.866': [Buffer.from(encode(letter, 'ibm866')), null],
+      'half.txt': [half, 'From about 100 KB on, this looks like Windows-1251 text: that part is not DOS text.'],
     };
     for (const [name, [bytes]] of Object.entries(files)) writeFileSync(join(work, name), bytes);
     const page = await visit(browser, url());
     await page.setFiles('#files', Object.keys(files).map((name) => join(work, name)));
-    await rowCount(page, 6);
-    for (const row of await rowTexts(page)) {
+    await rowCount(page, 7);
+    const rows = await rowTexts(page);
+    for (const row of rows) {
       const start = files[row.name][1];
       if (start === null) assert.equal(row.warning, null, row.name);
       else assert.ok(row.warning?.startsWith(start), `${row.name}: ${row.warning}`);
-      assert.ok(row.link, `${row.name} is converted all the same`);
+    }
+    // The five not DOS text come back as they were, under their own names; the rest converted.
+    assert.deepEqual(Object.fromEntries(rows.map((row) => [row.name, row.link])), {
+      'utf8.txt': 'utf8.txt', 'already.txt': 'already.txt', 'picture.png': 'picture.png', 'koi8.txt': 'koi8.txt',
+      'note.txt': 'note.txt', 'letter.866': 'letter.1251', 'half.txt': 'half-1251.txt' });
+    for (let index = 0; index < rows.length; ++index) {
+      if (rows[index].name !== rows[index].link) continue;
+      const got = await page.download('a.download', index);
+      assert.ok(readDownload(got).equals(files[got.name][0]), `${got.name} as it was`);
     }
     const markBeforeLink = await page.evaluate(() => [...document.querySelectorAll('.warning-mark')].every(
       (mark) => mark.compareDocumentPosition(mark.parentElement.querySelector('a.download')) & Node.DOCUMENT_POSITION_FOLLOWING));
     assert.ok(markBeforeLink, 'the warning\'s mark comes before the download link');
     await compareWithTranscript(page, t, {});
+    // The user who knows better: the row converts in its place.
+    const already = rows.findIndex((row) => row.name === 'already.txt');
+    await page.evaluate((index) => document.querySelectorAll('.result')[index].querySelector('button.convert-anyway').click(), already);
+    await page.waitFor((index) => document.querySelectorAll('.result')[index].querySelector('a.download')?.download === 'already-1251.txt', already);
+    const after = (await rowTexts(page))[already];
+    assert.deepEqual([after.name, after.status, after.warning], ['already.txt', `Converted, ${files['already.txt'][0].length} bytes`, null]);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('.result').length), 7, 'in its place, not a row more');
     await page.close();
   });
 
@@ -387,7 +407,7 @@ for (const [where, url] of origins) {
       const page = await russian.open(url());
       const state = () => page.evaluate(() => [document.documentElement.lang, document.querySelector('h1').textContent,
                                                 document.querySelector('#languages button').textContent]);
-      assert.deepEqual(await state(), ['ru', 'Перекодировка файлов DOS в Windows-1251', 'In English']);
+      assert.deepEqual(await state(), ['ru', 'Перекодировка файлов DOS в\u00a0Windows-1251', 'In English']);
       await page.setFiles('#files', [join(work, 'report.866')]);
       await rowCount(page, 1);
       assert.equal((await rowTexts(page))[0].status, 'Готово, 1,45 КБ');
@@ -756,7 +776,7 @@ test(`${browserName} from 127.0.0.1: a DOS archive converts as a folder: its CP8
   // The DOS fields as the archive holds them, with no extended time made up from the browser's
   // time zone; its folders as entries.
   const times = zipTimes(zipPath);
-  for (const name of ['АРХИВ/', 'АРХИВ/ПИСЬМА/', 'АРХИВ/ПИСЬМА/ПИСЬМО1-1251.TXT', 'АРХИВ/ВНУТРИ-1251.ZIP'])
+  for (const name of ['АРХИВ/', 'АРХИВ/ПИСЬМА/', 'АРХИВ/ПИСЬМА/ПИСЬМО1-1251.TXT', 'АРХИВ/ВНУТРИ.ZIP'])
     assert.deepEqual(times[name], [[1995, 3, 14, 13, 20, 30], false], name);
   assert.equal(times['письмо.1251'][1], true, 'a loose file keeps its extended time');
   // One archive in, one archive out: its own zip, under its own folders and dates.
@@ -820,11 +840,12 @@ test(`${browserName} from 127.0.0.1: damaged archives give what can be read, and
   assert.equal(statuses['ЧАСТЬ3.ZIP'], 'Part 3 of an archive split across floppies: join its parts first.');
   assert.equal(statuses['ЧАСТЬ1.ZIP'], 'Part 1 of an archive split across floppies: join its parts first.');
   assert.match(statuses['СЛОМАН.ZIP'], /^A damaged ZIP archive/);
-  assert.equal(statuses['АРХИВ.ARJ'], 'An ARJ archive: the page reads ZIP archives; unpack it (7-Zip reads ARJ and RAR) and choose the folder.');
+  // Kept as it was, to be unpacked by what made it.
+  assert.equal(statuses['АРХИВ.ARJ'], `An ARJ archive: kept as it was, ${files['АРХИВ.ARJ'].length} bytes`);
   const zip = zipContents(await downloadAll(page));
-  assert.deepEqual(Object.keys(zip).sort(), ['БОМБА/ОДИН-1251.TXT', 'ОБРЫВ/ДВА-1251.TXT', 'ОБРЫВ/ОДИН-1251.TXT',
-    'ОГЛАВЛЕНИЕ/ДВА-1251.TXT', 'ОГЛАВЛЕНИЕ/ОДИН-1251.TXT', 'ОГЛАВЛЕНИЕ/ТРИ-1251.TXT']);
-  for (const hash of Object.values(zip)) assert.equal(hash, sha256(convert(dosLetter)));
+  assert.deepEqual(Object.keys(zip).sort(), ['АРХИВ.ARJ', 'АРХИВ.RAR', 'АРХИВ.TAR', 'БОМБА/ОДИН-1251.TXT', 'ОБРЫВ/ДВА-1251.TXT',
+    'ОБРЫВ/ОДИН-1251.TXT', 'ОГЛАВЛЕНИЕ/ДВА-1251.TXT', 'ОГЛАВЛЕНИЕ/ОДИН-1251.TXT', 'ОГЛАВЛЕНИЕ/ТРИ-1251.TXT']);
+  for (const [name, hash] of Object.entries(zip)) assert.equal(hash, sha256(name in files ? files[name] : convert(dosLetter)), name);
   await compareWithTranscript(page, t, { zip });
   await page.close();
 });
@@ -877,7 +898,7 @@ test(`${browserName}: the summary of 150 files at once is announced once, when a
   await rowCount(page, 151);
   await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300))); // past the last drawing
   assert.deepEqual(await page.evaluate(() => window.announced.filter(Boolean)),
-                   ['1 file: 1 converted.', '151 files: 151 converted.']);
+                   ['The file is converted.', '151 files: 151 converted.']);
   if (chromium) assert.equal(Object.keys(zipContents(await (await download).path())).length, 151);
   // Chosen again and cleared at once: none of them comes into the list after the Clear.
   await page.evaluate(() => document.getElementById('files').addEventListener('change', () => {

@@ -41,7 +41,7 @@ function rowsAndLines(page) {
       const details = row.querySelector('details > summary');
       if (details) lines.push(`  details: ${details.textContent}`);
       for (const note of row.querySelectorAll('.note, .warning, .notice, .remark')) lines.push(`  ${note.className}: ${note.textContent}`);
-      for (const button of row.querySelectorAll('button.show-preview, button.archive-download')) lines.push(`  button: ${button.textContent}`);
+      for (const button of row.querySelectorAll('button.show-preview, button.archive-download, button.convert-anyway')) lines.push(`  button: ${button.textContent}`);
       const cancel = row.querySelector('button.cancel');
       if (cancel) lines.push(`  button: ${cancel.textContent} (${cancel.getAttribute('aria-label')})`);
       const link = row.querySelector('a.download');
