@@ -43,9 +43,10 @@ function wholeCharacters(bytes) {
 // Valid UTF-8 holding at least one letter of more than one byte. DOS text is almost never valid
 // UTF-8: its letters 0x80-0xAF and 0xE0-0xEF stand alone, where UTF-8 needs a lead byte.
 function isMultiByteUtf8(bytes) {
-  if (!bytes.some((byte) => byte >= 0x80)) return false;
+  const whole = bytes.subarray(0, wholeCharacters(bytes));
+  if (!whole.some((byte) => byte >= 0x80)) return false;
   try {
-    strictUtf8.decode(bytes.subarray(0, wholeCharacters(bytes)));
+    strictUtf8.decode(whole);
     return true;
   } catch {
     return false;
@@ -146,9 +147,10 @@ function scores(bytes) {
 }
 
 // How much better, in quarter bits, another code page must read than code page 866 to be named:
-// a few bytes of signs or a short word must not make DOS text anything else.
+// a few bytes of signs or a short word must not make DOS text anything else, and a letter or two
+// tell nothing.
 function margin(highBytes) {
-  return 16 + highBytes / 2;
+  return highBytes < 3 ? Infinity : 16 + highBytes / 2;
 }
 
 // The code page bytes read best in, or null where that may well be code page 866.
