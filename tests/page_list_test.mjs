@@ -258,14 +258,28 @@ test('what is not DOS text is kept as it was, under its own name, and converts w
   assert.equal(view.settledTimes, 2, 'the summary said again');
 });
 
+test('a note for while a file converts goes once it is done', async () => {
+  const store = new WatchedStore();
+  store.noteFor = () => (said) => said.largeInMemory;
+  const view = watchedView();
+  const list = listWith(store, view);
+  const release = store.hold('a-1251.txt');
+  list.add([dosFile('a.txt', letter)]);
+  while (store.created.length < 1) await new Promise((resolve) => setTimeout(resolve));
+  assert.equal(list.rows[0].note?.(words), words.largeInMemory, 'said while it converts');
+  release();
+  await list.whenSettled();
+  assert.equal(list.rows[0].note, null);
+});
+
 test('a file whose later part reads as another code page is warned where that part begins', async () => {
   const list = listWith(new WatchedStore(), watchedView());
   // Code page 866's а-п are 0xA0-0xAF; Windows-1251's а-я 0xE0-0xFF.
-  const dos = Buffer.from('\x8f\xe0\xa8\xa2\xa5\xe2, \xac\xa8\xe0! '.repeat(10240).slice(0, 100 << 10), 'latin1');
+  const dos = Buffer.from('\x8f\xe0\xa8\xa2\xa5\xe2, \xac\xa8\xe0! '.repeat(10240).slice(0, 90 << 10), 'latin1');
   const windows = Buffer.from('\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0! '.repeat(10240), 'latin1');
   list.add([{ path: 'half.txt', file: new File([dos, windows], 'half.txt') }]);
   await list.whenSettled();
   const [row] = list.rows;
   assert.equal(row.count, 'converted');
-  assert.deepEqual(row.marks.map((mark) => [mark.kind, mark.text(words)]), [['warning', words.laterPart('windows-1251', '100 KB')]]);
+  assert.deepEqual(row.marks.map((mark) => [mark.kind, mark.text(words)]), [['warning', words.laterPart('windows-1251', '90 KB')]]);
 });

@@ -12,6 +12,7 @@ import { ResultNames } from '../page/names.js';
 import { MemoryStore, memoryBound } from '../page/store_memory.js';
 import { russianWords } from '../page/words_ru.js';
 import { blankedFound, textKind } from '../page/text_kind.js';
+import { formatOf } from '../page/file_kind.js';
 import { englishWords } from '../page/words_en.js';
 import { boxForm, encode, pageFixtures } from './page_fixtures.mjs';
 
@@ -127,6 +128,24 @@ test('warnings: each kind of file that is not DOS text', () => {
   for (const [what, bytes, kind] of cases) assert.equal(textKind(bytes), kind, what);
 });
 
+test('formats of their own, by their first bytes, and text that starts alike', () => {
+  const ascii = (text) => Uint8Array.from(text, (character) => character.charCodeAt(0));
+  const cases = [ // what, bytes, format
+    ['an old Word or Excel file', Uint8Array.of(0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, 0), 'office-old'],
+    ['a PDF', ascii('%PDF-1.4\n'), 'pdf'],
+    ['a PNG', Uint8Array.of(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a), 'image'],
+    ['a JPEG', Uint8Array.of(0xff, 0xd8, 0xff, 0xe0), 'image'],
+    ['a GIF', ascii('GIF89a'), 'image'],
+    ['a TIFF', ascii('II*\0'), 'image'],
+    ['a BMP', Uint8Array.of(0x42, 0x4d, 0x36, 0x10, 0, 0, 0, 0, 0, 0, 0x36, 0), 'image'],
+    ['a DOS program', Uint8Array.of(0x4d, 0x5a, 0x90, 0, 3, 0), 'program'],
+    ['a Linux program', Uint8Array.of(0x7f, 0x45, 0x4c, 0x46, 2, 1), 'program'],
+    ['a note that starts as MZ', ascii('MZ: see the list below.\r\n'), null],
+    ['a note that starts as BM', ascii('BM 12, BM 14 and BM 20\r\n'), null],
+  ];
+  for (const [what, bytes, format] of cases) assert.equal(formatOf(bytes), format, what);
+});
+
 test('warnings: never on DOS text', () => {
   const texts = {
     'the sample': readFileSync(join(examples, 'report.866')),
@@ -138,6 +157,11 @@ test('warnings: never on DOS text', () => {
     'a price list in capitals': encode('■ ХЛЕБ РЖАНОЙ - 1200\r\n■ МОЛОКО - 900\r\n■ ЧАЙ - 4500\r\n', 'ibm866'),
     'a note of 16 letters in capitals': encode('ЖДУ ОТВЕТА ЗАВТРА', 'ibm866'),
     'a table in capitals': encode(['┌───────────┬───────┐', '│ ГВОЗДИ    │  12,5 │', '└───────────┴───────┘'].join('\r\n'), 'ibm866'),
+    // One byte again and again reads as box drawing in another code page: ПППП is ┼┼┼┼ in KOI8-R.
+    'a run of one letter': encode('П'.repeat(5000), 'ibm866'),
+    // Too little to tell: р is а in Windows-1251, and starts a UTF-8 character of three bytes.
+    'a letter of one byte': Uint8Array.of(0xe0),
+    'two letters': encode('ум', 'ibm866'),
   };
   for (const [what, bytes] of Object.entries(texts)) {
     // Every start the page could look at, every 64 KiB.
