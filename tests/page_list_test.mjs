@@ -174,6 +174,7 @@ test('Clear while files are still being listed: the rest are never listed', asyn
   list.add(Array.from({ length: 250 }, (_, index) => dosFile(`file-${index}.txt`, letter)));
   while (store.created.length < 1) await new Promise((resolve) => setTimeout(resolve));
   assert.equal(list.rows.length, 100, 'the first hundred listed');
+  assert.equal(list.counts().more, true, 'more to come, for "Download all" to say');
   const stopped = list.cancel();
   release();
   await stopped;

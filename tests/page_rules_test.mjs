@@ -14,6 +14,7 @@ import { russianWords } from '../page/words_ru.js';
 import { blankedFound, textKind } from '../page/text_kind.js';
 import { formatOf } from '../page/file_kind.js';
 import { englishWords } from '../page/words_en.js';
+import { languages } from '../page/languages.js';
 import { boxForm, encode, pageFixtures } from './page_fixtures.mjs';
 
 const [examples, benchText] = process.argv.slice(2);
@@ -192,6 +193,14 @@ function allTexts(words) {
     return [value];
   });
 }
+
+test('Russian as the page shows it: no line ends on a word of one letter, or inside a count of a blanked sign', () => {
+  const shown = languages.find(({ code }) => code === 'ru').words;
+  const texts = allTexts(shown);
+  assert.ok(texts.some((text) => text.includes('в\u00a0Windows-1251')), 'the words are set');
+  for (const text of texts) assert.doesNotMatch(text, /(^|[\s(«„—])[авиксуоя] /iu, text);
+  assert.match(shown.blanked([['є', 64]], shown.noBreakSpace), /є\u00a0—\u00a064/);
+});
 
 test('Russian: the terms Russians use, and none of the calques', () => {
   const texts = allTexts(russianWords);
