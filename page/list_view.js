@@ -10,8 +10,25 @@ const rowHeight = 4; // rem, about what a converted row takes on a wide screen
 
 // One line over the list: how many files are converted, and of them carry a warning or a
 // notice, are kept as they were, failed, or wait. Each count leads to the first of its rows.
+// Gives its pieces: texts, and [kind, text] of each count.
+function summaryPieces(words, counts) {
+  const ofThem = ['warning', 'notice'].filter((kind) => counts[kind] > 0);
+  if (counts.total === 1) {
+    const kind = ['converted', 'kept', 'failed', 'waiting'].find((count) => counts[count] === 1);
+    return [[kind, words.oneFile[kind]], ...ofThem.flatMap((mark) => [words.ofThemSeparator, [mark, words.oneFile[mark]]])];
+  }
+  const pieces = [words.summaryStart(counts.total)];
+  for (const kind of ['converted', 'kept', 'failed', 'waiting']) {
+    if (counts[kind] === 0) continue;
+    if (pieces.length > 1) pieces.push(words.partSeparator);
+    pieces.push([kind, words.summaryParts[kind](counts[kind])]);
+    if (kind === 'converted') pieces.push(...ofThem.flatMap((mark) => [words.ofThemSeparator, [mark, words.summaryParts[mark](counts[mark])]]));
+  }
+  return pieces;
+}
+
 export function summaryText(words, counts) {
-  return `${words.summary(counts).map((piece) => (typeof piece === 'string' ? piece : piece[1])).join('')}${words.sentenceEnd}`;
+  return `${summaryPieces(words, counts).map((piece) => (typeof piece === 'string' ? piece : piece[1])).join('')}${words.sentenceEnd}`;
 }
 
 export class ListView {
@@ -116,7 +133,7 @@ export class ListView {
     const summary = this.elements.summary;
     const counts = this.list.counts();
     summary.hidden = counts.total === 0;
-    const parts = counts.total === 0 ? [] : this.language.words.summary(counts).map((piece) => {
+    const parts = counts.total === 0 ? [] : summaryPieces(this.language.words, counts).map((piece) => {
       if (typeof piece === 'string') return document.createTextNode(piece);
       const jump = document.createElement('button');
       jump.type = 'button';

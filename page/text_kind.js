@@ -95,9 +95,6 @@ const signCost = 24;
 const rareCost = 36;
 const controlCost = 48;
 
-// Each code page's kinds, one after another: kindsOf[page * 128 + byte - 0x80].
-const kindsOf = Uint8Array.from(codePages.flatMap(({ kinds }) => [...kinds]));
-
 // What a byte costs in a code page where it is not a letter; last: the kind of the byte before.
 function otherCost(bytes, index, kind, last) {
   const byte = bytes[index];
@@ -111,39 +108,28 @@ function otherCost(bytes, index, kind, last) {
   return kind === control ? controlCost : rareCost;
 }
 
-// The cost of bytes in each code page, and how many of them are high bytes.
-function scores(bytes) {
-  const pages = codePages.length;
-  const total = new Int32Array(pages);
-  const before = new Uint8Array(pages); // the kind of the byte before, in each code page; 0 a gap
-  let highBytes = 0;
-  let afterHigh = false;
+// The cost of bytes in one code page, or some cost past bound once it is reached.
+function costIn(bytes, page, bound) {
+  const kinds = codePages[page].kinds;
+  let total = 0;
+  let last = 0; // the kind of the byte before; 0 a gap
   for (let index = 0; index < bytes.length; ++index) {
     const byte = bytes[index];
     if (byte < 0x80) {
-      if (!afterHigh) continue;
-      afterHigh = false;
-      for (let page = 0; page < pages; ++page) {
-        const last = before[page];
-        if (last >= 1 && last <= 32) total[page] += letterPairCosts[last * 33]; // a word's end
-        before[page] = 0;
-      }
+      if (last >= 1 && last <= 32) total += letterPairCosts[last * 33]; // a word's end
+      last = 0;
       continue;
     }
-    afterHigh = true;
     // A run of one byte tells no code page from another, however long: ──── in one is ПППП or
     // ┼┼┼┼ in another. Its first byte counts alone.
     if (byte === bytes[index - 1]) continue;
-    ++highBytes;
-    for (let page = 0; page < pages; ++page) {
-      const kind = kindsOf[page * 128 + byte - 0x80];
-      const last = before[page];
-      if (kind <= 32) total[page] += letterPairCosts[(last <= 32 ? last : 0) * 33 + kind];
-      else total[page] += (last >= 1 && last <= 32 ? letterPairCosts[last * 33] : 0) + otherCost(bytes, index, kind, last);
-      before[page] = kind;
-    }
+    const kind = kinds[byte - 0x80];
+    if (kind <= 32) total += letterPairCosts[(last <= 32 ? last : 0) * 33 + kind];
+    else total += (last >= 1 && last <= 32 ? letterPairCosts[last * 33] : 0) + otherCost(bytes, index, kind, last);
+    last = kind;
+    if (total >= bound) break;
   }
-  return { total, highBytes };
+  return total;
 }
 
 // How much better, in quarter bits, another code page must read than code page 866 to be named:
@@ -153,12 +139,19 @@ function margin(highBytes) {
   return highBytes < 3 ? Infinity : 16 + highBytes / 2;
 }
 
-// The code page bytes read best in, or null where that may well be code page 866.
+// The code page bytes read best in, or null where that may well be code page 866. Another code
+// page is named where it reads better by the margin: its cost is counted only until it is past
+// what that allows, which for DOS text it is halfway through.
 function codePageOf(bytes) {
-  const { total, highBytes } = scores(bytes);
-  let best = 0;
-  for (let page = 1; page < total.length; ++page) if (total[page] < total[best]) best = page;
-  return best > 0 && total[0] - total[best] > margin(highBytes) ? codePages[best].label : null;
+  let highBytes = 0;
+  for (let index = 0; index < bytes.length; ++index) if (bytes[index] >= 0x80 && bytes[index] !== bytes[index - 1]) ++highBytes;
+  let best = null;
+  let bestCost = costIn(bytes, 0, Infinity) - margin(highBytes);
+  for (let page = 1; page < codePages.length; ++page) {
+    const cost = costIn(bytes, page, bestCost);
+    if (cost < bestCost) [best, bestCost] = [page, cost];
+  }
+  return best === null ? null : codePages[best].label;
 }
 
 // bytes: the start of a file. Gives null for what may well be DOS text, else the kind of file it

@@ -110,28 +110,24 @@ export const englishWords = {
   largeInMemory: 'This file is large, and this browser keeps results in memory when the page is opened ' +
     'from a folder. If it fails, choose “Save into a folder” or open the page from a web server.',
   clear: 'Clear the list',
-  // The summary over the list, of counts as the list gives them: its pieces, each a text, or
-  // [kind, text] of a count that leads to the first row it counts.
-  summary: (counts) => {
-    const { total, converted, kept, failed, waiting, warning, notice } = counts;
-    if (total === 1) {
-      const kind = ['converted', 'kept', 'failed', 'waiting'].find((count) => counts[count] === 1);
-      const pieces = [[kind, { converted: 'The file is converted', kept: 'The file is kept as it was: not DOS text',
-                               failed: 'The file failed', waiting: 'The file is waiting' }[kind]]];
-      if (warning) pieces.push(', ', ['warning', 'with a warning']);
-      if (notice) pieces.push(', ', ['notice', 'with a notice']);
-      return pieces;
-    }
-    const pieces = [`${total} files: `];
-    const part = (...piece) => pieces.push(...(pieces.length > 1 ? ['; '] : []), ...piece);
-    if (converted) part(['converted', `${converted} converted`]);
-    if (warning) pieces.push(', ', ['warning', `${warning} of them with a warning`]);
-    if (notice) pieces.push(', ', ['notice', `${notice} of them with a notice`]);
-    if (kept) part(['kept', englishWords.keptFiles(kept).slice(0, -1)]);
-    if (failed) part(['failed', `${failed} failed`]);
-    if (waiting) part(['waiting', `${waiting} waiting`]);
-    return pieces;
+  // The summary over the list: how many files in all, then each count that is not 0 (warning and
+  // notice: of those converted), each a button; of one file alone, what it is.
+  summaryStart: (total) => `${total} files: `,
+  summaryParts: {
+    converted: (count) => `${count} converted`,
+    warning: (count) => `${count} of them with a warning`,
+    notice: (count) => `${count} of them with a notice`,
+    kept: (count) => englishWords.keptFiles(count).slice(0, -1),
+    failed: (count) => `${count} failed`,
+    waiting: (count) => `${count} waiting`,
   },
+  oneFile: {
+    converted: 'The file is converted', kept: 'The file is kept as it was: not DOS text', failed: 'The file failed',
+    waiting: 'The file is waiting', warning: 'with a warning', notice: 'with a notice',
+  },
+  // Between the counts, and before the warnings and notices of those converted.
+  partSeparator: '; ',
+  ofThemSeparator: ', ',
   // After the summary when it is announced, as a sentence.
   sentenceEnd: '.',
   marks: { warning: 'Warning', notice: 'Notice' },

@@ -125,28 +125,24 @@ export const russianWords = {
   largeInMemory: 'Файл большой, а этот браузер держит результаты в памяти, когда страница открыта из ' +
     'папки. Если места не хватит, выберите «Сохранять в папку…» или откройте страницу с веб-сервера.',
   clear: 'Очистить список',
-  // The summary over the list, of counts as the list gives them: its pieces, each a text, or
-  // [kind, text] of a count that leads to the first row it counts.
-  summary: (counts) => {
-    const { total, converted, kept, failed, waiting, warning, notice } = counts;
-    if (total === 1) {
-      const kind = ['converted', 'kept', 'failed', 'waiting'].find((count) => counts[count] === 1);
-      const pieces = [[kind, { converted: 'Файл перекодирован', kept: 'Файл оставлен как есть: это не текст DOS',
-                               failed: 'Файл не удалось перекодировать', waiting: 'Файл ждёт очереди' }[kind]]];
-      if (warning) pieces.push(', ', ['warning', 'есть предупреждение']);
-      if (notice) pieces.push(', ', ['notice', 'есть примечание']);
-      return pieces;
-    }
-    const pieces = [`${files(total)}: `];
-    const part = (...piece) => pieces.push(...(pieces.length > 1 ? ['; '] : []), ...piece);
-    if (converted) part(['converted', `${plural(converted, 'перекодирован', 'перекодированы', 'перекодировано')} ${converted}`]);
-    if (warning) pieces.push(', ', ['warning', `из них с предупреждением — ${warning}`]);
-    if (notice) pieces.push(', ', ['notice', `из них с примечанием — ${notice}`]);
-    if (kept) part(['kept', russianWords.keptFiles(kept).slice(0, -1)]);
-    if (failed) part(['failed', `${files(failed)} не удалось перекодировать`]);
-    if (waiting) part(['waiting', `${files(waiting)} ${plural(waiting, 'ждёт', 'ждут', 'ждут')} очереди`]);
-    return pieces;
+  // The summary over the list: how many files in all, then each count that is not 0 (warning and
+  // notice: of those converted), each a button; of one file alone, what it is.
+  summaryStart: (total) => `${files(total)}: `,
+  summaryParts: {
+    converted: (count) => `${plural(count, 'перекодирован', 'перекодированы', 'перекодировано')} ${count}`,
+    warning: (count) => `из них с предупреждением — ${count}`,
+    notice: (count) => `из них с примечанием — ${count}`,
+    kept: (count) => russianWords.keptFiles(count).slice(0, -1),
+    failed: (count) => `${files(count)} не удалось перекодировать`,
+    waiting: (count) => `${files(count)} ${plural(count, 'ждёт', 'ждут', 'ждут')} очереди`,
   },
+  oneFile: {
+    converted: 'Файл перекодирован', kept: 'Файл оставлен как есть: это не текст DOS', failed: 'Файл не удалось перекодировать',
+    waiting: 'Файл ждёт очереди', warning: 'есть предупреждение', notice: 'есть примечание',
+  },
+  // Between the counts, and before the warnings and notices of those converted.
+  partSeparator: '; ',
+  ofThemSeparator: ', ',
   // After the summary when it is announced, as a sentence.
   sentenceEnd: '.',
   marks: { warning: 'Предупреждение', notice: 'Примечание' },

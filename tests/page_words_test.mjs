@@ -24,12 +24,8 @@ after(() => rmSync(work, { recursive: true, force: true }));
 const markedWords = `// Every word of English, marked.
 import { englishWords } from './words_en.js';
 
-// A text, or the summary's pieces: texts, and [kind, text] of each count.
-const marked = (text) => (Array.isArray(text)
-  ? text.map((piece) => (Array.isArray(piece) ? [piece[0], \`⟦\${piece[1]}⟧\`] : \`⟦\${piece}⟧\`))
-  : \`⟦\${text}⟧\`);
 const mark = (value) => {
-  if (typeof value === 'function') return (...values) => marked(value(...values));
+  if (typeof value === 'function') return (...values) => \`⟦\${value(...values)}⟧\`;
   if (typeof value === 'object') return Object.fromEntries(Object.entries(value).map(([key, inner]) => [key, mark(inner)]));
   return \`⟦\${value}⟧\`;
 };
