@@ -502,7 +502,7 @@ FAULTS = [
           "return highBytes < 3 ? Infinity : 16 + highBytes / 2;", "return 16 + highBytes / 2;", preset="page",
           test="page.rules"),
     Fault("a word's end costing nothing", "page/text_kind.js",
-          "        if (last >= 1 && last <= 32) total[page] += letterPairCosts[last * 33]; // a word's end\n", "",
+          "      if (last >= 1 && last <= 32) total += letterPairCosts[last * 33]; // a word's end\n", "",
           preset="page", test="page.rules"),
     Fault("a lead byte cut off at the end of the look taken for UTF-8", "page/text_kind.js",
           "  if (!whole.some((byte) => byte >= 0x80)) return false;", "  if (!bytes.some((byte) => byte >= 0x80)) return false;",
