@@ -56,7 +56,7 @@ function isMultiByteUtf8(bytes) {
 // What a high byte is in a code page: a letter (1-32, а-я with ё as е), or one of these.
 const box = 33; // box drawing and blocks
 const horizontal = 34; // ─ and ═, which meet every other line of a frame
-const sign = 35; // a sign Russian text uses: quotes, dashes, №, °, the no-break space
+const sign = 35; // a sign Russian text uses: quotes, dashes, №, the no-break space
 const rare = 36; // a letter of another language, or a sign Russian text hardly uses
 const control = 37; // no character, or a control
 
@@ -141,7 +141,7 @@ function margin(highBytes) {
 
 // The code page bytes read best in, or null where that may well be code page 866. Another code
 // page is named where it reads better by the margin: its cost is counted only until it is past
-// what that allows, which for DOS text it is halfway through.
+// what that allows, which for DOS text comes about halfway.
 function codePageOf(bytes) {
   let highBytes = 0;
   for (let index = 0; index < bytes.length; ++index) if (bytes[index] >= 0x80 && bytes[index] !== bytes[index - 1]) ++highBytes;
@@ -162,6 +162,7 @@ export function textKind(bytes) {
   if (startsWith(start, [0xef, 0xbb, 0xbf]) || isMultiByteUtf8(start)) return 'utf-8';
   return codePageOf(start);
 }
+
 // A window of a file's later part: it may begin inside a UTF-8 character.
 function windowKind(bytes) {
   let start = 0;

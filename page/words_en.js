@@ -122,7 +122,8 @@ export const englishWords = {
     waiting: (count) => `${count} waiting`,
   },
   oneFile: {
-    converted: 'The file is converted', kept: 'The file is kept as it was: not DOS text', failed: 'The file failed',
+    converted: 'The file is converted', kept: 'The file is kept as it was: not DOS text',
+    failed: 'The file could not be converted',
     waiting: 'The file is waiting', warning: 'with a warning', notice: 'with a notice',
   },
   // Between the counts, and before the warnings and notices of those converted.
