@@ -85,27 +85,35 @@ const codePages = ['ibm866', 'windows-1251', 'koi8-r', 'iso-8859-5'].map((label)
 });
 
 // In quarter bits, as letterPairCosts: a byte of box drawing costs little beside a horizontal line
-// (┌──┬──┐) or after a gap (│ at a column), and much beside another of its kind, which frames
-// hardly have and words read as box drawing always do.
+// (┌──┬──┐) or beside a blank or a digit (│ 12 │ at a column), and much beside another of its
+// kind or between signs, which frames hardly have and words and abbreviations read as box
+// drawing always do. A letter of another language or a sign Russian text hardly uses costs as
+// much: abbreviations and initials (МВД, Ф.И.О., ШТ. КГ) pair letters as no prose does, and must
+// still read best as letters.
 const besideHorizontalCost = 6;
-const afterGapCost = 12;
-const besideBoxCost = 28;
-// A quote or a dash stands beside a gap, never inside a word as letters read as signs do.
+const atColumnCost = 12;
+const besideBoxCost = 48;
+
+// A blank, a line's end or a digit, which a table's columns stand beside; or no byte at all.
+function loose(byte) {
+  return byte === undefined || byte === 0x20 || byte === 0x09 || byte === 0x0d || byte === 0x0a || (byte >= 0x30 && byte <= 0x39);
+}
 const signCost = 24;
-const rareCost = 36;
-const controlCost = 48;
+const rareCost = 48;
+const controlCost = 64;
 
 // What a byte costs in a code page where it is not a letter; last: the kind of the byte before.
 function otherCost(bytes, index, kind, last) {
   const byte = bytes[index];
   if (kind === box || kind === horizontal) {
-    if (kind === horizontal ? byte === bytes[index + 1] : last === horizontal && bytes[index - 1] === bytes[index - 2]) {
-      return besideHorizontalCost;
-    }
-    return last === box || last === horizontal ? besideBoxCost : afterGapCost;
+    // A horizontal line that goes on (──: the rest of the run is not counted), or what ends one
+    // (┬ after ──).
+    const inRun = kind === horizontal ? byte === bytes[index + 1] : last === horizontal && bytes[index - 1] === bytes[index - 2];
+    if (inRun) return besideHorizontalCost;
+    if (last === box || last === horizontal) return besideBoxCost;
+    return loose(bytes[index - 1]) || loose(bytes[index + 1]) ? atColumnCost : besideBoxCost;
   }
-  if (kind === sign && (!(bytes[index - 1] >= 0x80) || !(bytes[index + 1] >= 0x80))) return signCost;
-  return kind === control ? controlCost : rareCost;
+  return kind === sign ? signCost : kind === control ? controlCost : rareCost;
 }
 
 // The cost of bytes in one code page, or some cost past bound once it is reached.
@@ -120,8 +128,8 @@ function costIn(bytes, page, bound) {
       last = 0;
       continue;
     }
-    // A run of one byte tells no code page from another, however long: ──── in one is ПППП or
-    // ┼┼┼┼ in another. Its first byte counts alone.
+    // A run of one byte tells no code page from another, however long: аааа in one is a row of
+    // no-break spaces in another. Its first byte counts alone.
     if (byte === bytes[index - 1]) continue;
     const kind = kinds[byte - 0x80];
     if (kind <= 32) total += letterPairCosts[(last <= 32 ? last : 0) * 33 + kind];

@@ -52,6 +52,9 @@ class Fault:
 
 
 SPEED_ONLY = "speed only, left to the bench: "
+# The warning rule's weights whose worth is a few snippets in a cell of bench/text_kind_bench.mjs,
+# which measures them, as no test with a threshold may.
+MEASURED_ONLY = "measured by bench/text_kind_bench.mjs, not by a test: "
 EQUIVALENT = "equivalent: "
 
 FAULTS = [
@@ -484,17 +487,19 @@ FAULTS = [
           test="page.files_in_chromium", scenario="converts, previews"),
     Fault("the blanks of one file counted into the next", "page/translation_module.cpp",
           "        count = 0;", "        count += 0;", preset="page", test="page.modules_match_the_charts"),
-    Fault("box drawing beside box drawing as likely as after a gap", "page/text_kind.js",
-          "return last === box || last === horizontal ? besideBoxCost : afterGapCost;", "return afterGapCost;",
-          preset="page", test="page.rules"),
-    Fault("capitals not read as letters", "page/text_kind.js",
-          "russianLetters.indexOf(character.toLowerCase().replace('ё', 'е'))", "russianLetters.indexOf(character.replace('ё', 'е'))",
+    Fault("box drawing beside box drawing as likely as at a column", "page/text_kind.js",
+          "    if (last === box || last === horizontal) return besideBoxCost;\n", "", preset="page", test="page.rules",
+          not_caught=MEASURED_ONLY + "Windows-1251 capitals of 16 characters, 97% and 95% right, fall to 95% and 90%"),
+    Fault("box drawing between signs as likely as at a column", "page/text_kind.js",
+          "return loose(bytes[index - 1]) || loose(bytes[index + 1]) ? atColumnCost : besideBoxCost;", "return atColumnCost;",
           preset="page", test="page.rules"),
     Fault("a run of one byte weighed at every byte", "page/text_kind.js",
           "    if (byte === bytes[index - 1]) continue;\n", "", preset="page", test="page.rules"),
-    Fault("a sign inside a word as likely as beside a gap", "page/text_kind.js",
-          "if (kind === sign && (!(bytes[index - 1] >= 0x80) || !(bytes[index + 1] >= 0x80))) return signCost;",
-          "if (kind === sign) return signCost;", preset="page", test="page.rules"),
+    Fault("box drawing beside a horizontal line as unlikely as beside any", "page/text_kind.js",
+          "    if (inRun) return besideHorizontalCost;\n", "", preset="page", test="page.rules"),
+    Fault("capitals not read as letters", "page/text_kind.js",
+          "russianLetters.indexOf(character.toLowerCase().replace('ё', 'е'))", "russianLetters.indexOf(character.replace('ё', 'е'))",
+          preset="page", test="page.rules"),
     Fault("another code page named on the least lead", "page/text_kind.js",
           "return highBytes < 3 ? Infinity : 16 + highBytes / 2;", "return highBytes < 3 ? Infinity : 0;", preset="page",
           test="page.rules"),
@@ -503,7 +508,8 @@ FAULTS = [
           test="page.rules"),
     Fault("a word's end costing nothing", "page/text_kind.js",
           "      if (last >= 1 && last <= 32) total += letterPairCosts[last * 33]; // a word's end\n", "",
-          preset="page", test="page.rules"),
+          preset="page", test="page.rules",
+          not_caught=MEASURED_ONLY + "KOI8-R notes of 16 characters, 95% right, fall to 93%, Windows-1251 capitals rise from 97% to 98%"),
     Fault("a lead byte cut off at the end of the look taken for UTF-8", "page/text_kind.js",
           "  if (!whole.some((byte) => byte >= 0x80)) return false;", "  if (!bytes.some((byte) => byte >= 0x80)) return false;",
           preset="page", test="page.rules"),

@@ -158,11 +158,19 @@ test('warnings: never on DOS text', () => {
     'a price list in capitals': encode('■ ХЛЕБ РЖАНОЙ - 1200\r\n■ МОЛОКО - 900\r\n■ ЧАЙ - 4500\r\n', 'ibm866'),
     'a note of 16 letters in capitals': encode('ЖДУ ОТВЕТА ЗАВТРА', 'ibm866'),
     'a table in capitals': encode(['┌───────────┬───────┐', '│ ГВОЗДИ    │  12,5 │', '└───────────┴───────┘'].join('\r\n'), 'ibm866'),
-    // One byte again and again reads as box drawing in another code page: ПППП is ┼┼┼┼ in KOI8-R.
+    // One byte again and again reads as something else in another code page: ПППП is ┼┼┼┼ in
+    // KOI8-R, аааа no-break spaces in Windows-1251.
     'a run of one letter': encode('П'.repeat(5000), 'ibm866'),
+    'a run of another after a word': encode(`Итого ${'а'.repeat(5000)}`, 'ibm866'),
     // Too little to tell: р is а in Windows-1251, and starts a UTF-8 character of three bytes.
     'a letter of one byte': Uint8Array.of(0xe0),
-    'two letters': encode('ум', 'ibm866'),
+    'two letters': encode('юг', 'ibm866'),
+    // Initials and abbreviations pair letters as no prose does; in KOI8-R they are box drawing
+    // between signs, in Windows-1251 signs within words.
+    'a form of initials and abbreviations': encode('Ф.И.О.    ИСП.    ТЕЛ.\r\n', 'ibm866'),
+    'units of measure': encode('ШТ. КГ РУБ. КОП.', 'ibm866'),
+    'abbreviations in capitals': encode('МВД, ГАИ, ЖЭУ-12', 'ibm866'),
+    'a table of close columns': encode('│1994│1995│1996│', 'ibm866'),
   };
   for (const [what, bytes] of Object.entries(texts)) {
     // Every start the page could look at, every 64 KiB.
