@@ -3,13 +3,36 @@
 // scratch_writer.js. The translation's two WebAssembly builds come in as the module
 // 'translation-modules', their bytes inlined. Run from page/, so that the paths the bundles
 // name are the same in every clone.
+// With --service-worker, made once every other file of the site is: service_worker.js, which
+// keeps the files named (paths in the site folder) for the page to work offline, under the
+// version label and their digest.
 // Usage: node bundle.mjs ESBUILD_PACKAGE SITE_FOLDER SCALAR.wasm SIMD128.wasm
+//        node bundle.mjs ESBUILD_PACKAGE SITE_FOLDER --service-worker VERSION_LABEL FILE...
+import { createHash } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
 
-const [esbuild, site, scalar, simd128] = process.argv.slice(2);
+const [esbuild, site, ...rest] = process.argv.slice(2);
 const { build } = createRequire(import.meta.url)(resolve(esbuild));
+const classicScript = { bundle: true, format: 'iife', target: 'es2022', charset: 'utf8', legalComments: 'none', logLevel: 'warning' };
+
+if (rest[0] === '--service-worker') {
+  const [, version, ...files] = rest;
+  const digest = createHash('sha256');
+  for (const file of files) digest.update(`${file}\n`).update(await readFile(`${site}/${file}`));
+  // The folder itself is what a server gives for the page at its folder's address.
+  const paths = ['./', ...files];
+  await build({
+    ...classicScript,
+    entryPoints: ['service_worker.js'],
+    outfile: `${site}/service_worker.js`,
+    define: { PAGE_VERSION: JSON.stringify(version), PAGE_FILES_DIGEST: JSON.stringify(digest.digest('hex').slice(0, 16)),
+              PAGE_FILES: JSON.stringify(paths) },
+  });
+  process.exit(0);
+}
+const [scalar, simd128] = rest;
 
 const translationModules = {
   name: 'translation-modules',
@@ -28,13 +51,8 @@ const translationModules = {
 for (const [entry, script] of [['main.js', 'page.js'], ['scratch_writer.js', 'scratch_writer.js']]) {
   await build({
     entryPoints: [entry],
+    ...classicScript,
     outfile: `${site}/${script}`,
-    bundle: true,
-    format: 'iife',
-    target: 'es2022',
-    charset: 'utf8',
-    legalComments: 'none',
     plugins: [translationModules],
-    logLevel: 'warning',
   });
 }

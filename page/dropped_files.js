@@ -64,3 +64,10 @@ export function droppedItems(dataTransfer) {
     return found.sort(byPath);
   });
 }
+
+// Opened with the installed page from the desktop: the handles the launch gives, as if chosen.
+export async function launchedFiles(handles) {
+  const found = [];
+  for (const handle of handles) await filesOfHandle(handle, handle.name, found);
+  return found.sort(byPath);
+}

@@ -5,10 +5,11 @@
 import { translationModules } from 'translation-modules';
 import { ConversionList } from './conversion_list.js';
 import { DownloadAll } from './download_all.js';
-import { chosenFiles, droppedItems } from './dropped_files.js';
+import { chosenFiles, droppedItems, launchedFiles } from './dropped_files.js';
 import { failureOf } from './failures.js';
 import { PageLanguage } from './language.js';
 import { ListView } from './list_view.js';
+import { OfflinePage } from './offline_page.js';
 import { ResultStore } from './storage.js';
 import { LanguageTexts } from './texts.js';
 import { loadTranslation } from './translation.js';
@@ -25,10 +26,16 @@ const downloadAll = new DownloadAll({
               contents: byId('zip-contents') },
   texts, store, currentList: () => list,
 });
+const offline = new OfflinePage({ line: byId('update-line'), texts,
+                                  busy: () => list.finished < list.rows.length || list.unlisted > 0,
+                                  announce: (text) => view.announce(text) });
 const view = new ListView({
   elements: { section: byId('results-section'), results: byId('results'), summary: byId('summary'),
               notes: byId('list-notes'), announcer: byId('announcer') },
-  language, texts, drawnAlso: () => downloadAll.draw(),
+  language, texts, drawnAlso: () => {
+    downloadAll.draw();
+    offline.draw();
+  },
 });
 
 function newList(after) {
@@ -105,6 +112,12 @@ addEventListener('drop', (event) => {
     for (const item of items) into.add(await item);
   })();
 });
+
+// Files opened with the installed page join the list of the window it has open.
+window.launchQueue?.setConsumer(async ({ files }) => {
+  if (files.length > 0) list.add(await launchedFiles(files));
+});
+offline.start();
 
 byId('results').addEventListener('archive-download', (event) => downloadAll.archive(event.detail));
 

@@ -31,6 +31,8 @@ export const englishWords = {
   zipFailedInFolder: 'The .zip could not be saved. Each converted file is saved in the folder all the same.',
   zipFullInFolder: 'The .zip could not be saved: the disk is full. Each converted file is saved in the folder all the same.',
   cannotRun: 'This browser cannot run the converter.',
+  updateReady: 'A new version is ready: reload to use it',
+  reload: 'Reload',
   waiting: (size) => `Waiting, ${size}`,
   converting: 'Converting',
   converted: (size) => `Converted, ${size}`,

@@ -856,15 +856,15 @@ class Digests:
 
 def listed_scenarios(test):
     """The names of the scenarios that the browser's CTest test runs, or None for another test."""
-    found = re.fullmatch(r"page\.(files|folders|faults)_in_(chromium|firefox)", test)
+    found = re.fullmatch(r"page\.(files|folders|faults|install)_in_(chromium|firefox)", test)
     if not found:
         return None
     part, browser = found.groups()
-    file, arguments = (("page_faults_test.mjs", ["site", "examples", browser]) if part == "faults"
+    file, arguments = ((f"page_{part}_test.mjs", ["site", "examples", browser]) if part in ("faults", "install")
                        else ("page_test.mjs", ["site", str(REPOSITORY / "examples"), "screenshots", browser]))
     output = subprocess.run(["node", str(REPOSITORY / "tests" / file), *arguments], check=True, capture_output=True,
                             text=True, env={**os.environ, "PAGE_TEST_LIST": "1"}).stdout
-    return [scenario["name"] for scenario in json.loads(output) if part == "faults" or scenario["part"] == part]
+    return [scenario["name"] for scenario in json.loads(output) if part in ("faults", "install") or scenario["part"] == part]
 
 
 def run(command, cwd, **options):

@@ -43,7 +43,8 @@ export function endListing(cleanUp = () => {}) {
   process.exit(0);
 }
 
-const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
+const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
+                '.png': 'image/png', '.webmanifest': 'application/manifest+json', '.md': 'text/markdown; charset=utf-8' };
 const asRoot = process.getuid?.() === 0;
 
 // Serves the files of folder, and nothing outside it.
@@ -60,7 +61,15 @@ export async function serve(folder) {
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/index.html`, close: () => server.close() };
+  return {
+    url: `http://127.0.0.1:${server.address().port}/index.html`,
+    port: server.address().port,
+    // Gone at once, as a server that is down: the browser's open connections too.
+    close() {
+      server.close();
+      server.closeAllConnections();
+    },
+  };
 }
 
 export function fileUrl(folder) {
@@ -72,6 +81,12 @@ const sleep = (milliseconds) => new Promise((resolve) => setTimeout(resolve, mil
 // Goes to url, recording from the start every request the page makes, every error it logs, and
 // its warnings: where it says what a browser's error was, which is no script error.
 async function watchedVisit(page, url) {
+  const watched = watch(page);
+  await page.goto(url);
+  return watched;
+}
+
+function watch(page) {
   const watched = { requests: [], errors: [], warnings: [] };
   page.on('request', (request) => watched.requests.push(request.url()));
   page.on('pageerror', (error) => watched.errors.push(String(error)));
@@ -79,7 +94,6 @@ async function watchedVisit(page, url) {
     if (message.type() === 'error') watched.errors.push(message.text());
     if (message.type() === 'warning' || message.type() === 'warn') watched.warnings.push(message.text());
   });
-  await page.goto(url);
   return watched;
 }
 
@@ -176,7 +190,8 @@ class FirefoxPage {
 // profile of its own, as a user's browser does: in a private window's, a page's files live in
 // memory. privateWindow (Chromium only) opens its pages in such a window.
 // timezone (Chromium only): the browser's time zone, an IANA name.
-export async function launch(name = 'chromium', language = 'en-US', { privateWindow = false, timezone } = {}) {
+// args (Chromium only): more of its command line.
+export async function launch(name = 'chromium', language = 'en-US', { privateWindow = false, timezone, args = [] } = {}) {
   if (name === 'chromium' && privateWindow) {
     const browser = await chromium.launch({
       executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -197,14 +212,19 @@ export async function launch(name = 'chromium', language = 'en-US', { privateWin
     const profile = mkdtempSync(join(tmpdir(), 'chromium-profile-'));
     const context = await chromium.launchPersistentContext(profile, {
       executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-      args: asRoot ? ['--no-sandbox'] : [], // as root (in CI), Chromium runs only without its sandbox
+      args: [...(asRoot ? ['--no-sandbox'] : []), ...args], // as root (in CI), Chromium runs only without its sandbox
       acceptDownloads: true,
       locale: language,
       timezoneId: timezone,
     });
+    // Every window, the one the browser starts with included, watched from its start: an
+    // installed page launched comes in one the browser opens itself.
+    const opened = context.pages().map((page) => new ChromiumPage(page, watch(page)));
+    context.on('page', (page) => opened.push(new ChromiumPage(page, watch(page))));
     return {
       name,
       context,
+      opened,
       async open(url) {
         const page = await context.newPage();
         return new ChromiumPage(page, await watchedVisit(page, url));

@@ -38,7 +38,7 @@ test('nothing imports main.js, and no module reaches itself', () => {
 // that are not listed are an error, so that a new module is placed on purpose.
 const layers = [
   ['main.js'],
-  ['list_view.js', 'download_all.js', 'dropped_files.js', 'texts.js'],
+  ['list_view.js', 'download_all.js', 'dropped_files.js', 'texts.js', 'offline_page.js'],
   ['conversion_list.js', 'language.js'],
   ['file_row.js', 'convert_file.js', 'archive_files.js', 'storage.js', 'failures.js', 'languages.js', 'row_counts.js',
    'not_dos_text.js'],
@@ -47,12 +47,14 @@ const layers = [
   ['archive_member.js', 'archive_names.js', 'store_memory.js', 'letter_pairs.js', 'elements.js'],
   ['zip.js', 'kept_results.js'],
   ['checksum.js', 'deflating.js'],
-  ['reading.js'],
+  ['reading.js', 'offline_cache.js'],
 ];
+// The workers' scripts, bundled on their own.
+const workers = ['scratch_writer.js', 'service_worker.js'];
 const layerOf = new Map(layers.flatMap((names, layer) => names.map((name) => [name, layer])));
 
 test('every module of the page has its layer, and imports only from layers below it', () => {
-  for (const name of modules.filter((name) => name !== 'scratch_writer.js')) {
+  for (const name of modules.filter((name) => !workers.includes(name))) {
     assert.ok(layerOf.has(name), `${name} has no layer`);
     for (const imported of imports[name])
       assert.ok(layerOf.get(imported) > layerOf.get(name), `${name} imports ${imported}, which is not below it`);
@@ -79,8 +81,9 @@ test('no module of the page is long', () => {
   }
 });
 
-test('the worker reaches nothing of the page but what it shares', () => {
+test('the workers reach nothing of the page but what they share with it', () => {
   assert.deepEqual([...reached('scratch_writer.js')], ['reading.js']);
+  assert.deepEqual([...reached('service_worker.js')], ['offline_cache.js']);
 });
 
 test('the page loads one script, the bundle', () => {

@@ -13,7 +13,8 @@ const browsers = ['chromium', 'firefox'];
 
 // The scenarios a test file has in a browser, listed without starting one.
 function listed(file, browser) {
-  const argumentsOf = { 'page_test.mjs': [site, examples, '.', browser], 'page_faults_test.mjs': [site, examples, browser] };
+  const argumentsOf = { 'page_test.mjs': [site, examples, '.', browser], 'page_faults_test.mjs': [site, examples, browser],
+                       'page_install_test.mjs': [site, examples, browser] };
   const output = execFileSync(process.execPath, [new URL(file, tests).pathname, ...argumentsOf[file]],
                               { env: { ...process.env, PAGE_TEST_LIST: '1' }, encoding: 'utf8' });
   return JSON.parse(output);
@@ -23,6 +24,7 @@ function listed(file, browser) {
 const transcriptName = {
   'page_test.mjs': (name) => name.replace(/^\S+ from (127\.0\.0\.1|a folder): /, '').replace(/[^\p{L}\p{N}]+/gu, '-').replace(/^-|-$/g, ''),
   'page_faults_test.mjs': (name) => name.replace(/^\S+: /, '').replaceAll(' ', '-'),
+  'page_install_test.mjs': (name) => name.replace(/^\S+: /, '').replace(/[^\p{L}\p{N}]+/gu, '-').replace(/^-|-$/g, ''),
 };
 
 const scenarios = browsers.flatMap((browser) => Object.keys(transcriptName).flatMap((file) =>

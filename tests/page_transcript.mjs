@@ -25,7 +25,7 @@ function rowsAndLines(page) {
   return page.evaluate(() => {
     const lines = [];
     const visible = (element) => element && !element.hidden && !element.closest('[hidden]');
-    for (const id of ['page-message', 'saving-into', 'summary', 'list-notes', 'download-all', 'clear', 'zip-message', 'zip-contents']) {
+    for (const id of ['page-message', 'update-line', 'saving-into', 'summary', 'list-notes', 'download-all', 'clear', 'zip-message', 'zip-contents']) {
       const element = document.getElementById(id);
       // A list's lines one by one.
       const texts = element?.tagName === 'UL' ? [...element.children].map((line) => line.textContent) : [element?.textContent];

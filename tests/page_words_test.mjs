@@ -6,7 +6,7 @@
 // Usage: node page_words_test.mjs SITE_FOLDER PAGE_BUILD_FOLDER EXAMPLES_FOLDER
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, test } from 'node:test';
@@ -52,7 +52,8 @@ function buildMarkedSite() {
   execFileSync(process.execPath, ['bundle.mjs', join(repository, 'node_modules', 'esbuild'), marked,
                                   join(pageBuild, 'translation_module_scalar.wasm'), join(pageBuild, 'translation_module_simd128.wasm')],
                { cwd: modules });
-  for (const name of ['index.html', 'style.css', 'favicon.svg']) copyFileSync(join(site, name), join(marked, name));
+  // The rest of the site as it is built.
+  for (const name of readdirSync(site)) if (!existsSync(join(marked, name))) copyFileSync(join(site, name), join(marked, name));
   return marked;
 }
 
