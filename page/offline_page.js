@@ -10,7 +10,8 @@ export class OfflinePage {
   // or convert; announce(text): read the line out, once, as it first shows.
   constructor({ line, texts, busy, announce }) {
     Object.assign(this, { line, texts, busy, announce });
-    this.ready = false;
+    this.ready = false; // a new version waits
+    this.announced = false;
   }
 
   static servedSecurely() {
