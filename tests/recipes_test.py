@@ -6,6 +6,7 @@ like a file, an empty file, a file that cannot be read, and a second run.
 The POSIX recipe runs under sh with the program on PATH; with CP866TO1251_EMULATOR set (Wine),
 the .bat recipe runs under its cmd. Expected bytes come from Python's code-page charts.
 """
+import email.utils
 import os
 import re
 import shutil
@@ -85,21 +86,31 @@ class Recipe:
         if not WINDOWS:
             (self.bin / "cp866to1251").symlink_to(PROGRAM)
 
-    def run_recipe(self, source, target, *pattern, user=None, locale=None):
+    def run_recipe(self, source, target, *pattern, user=None, locale=None, environment=None):
+        """Runs the recipe from the test's folder; source and target are paths, or names as typed."""
         if WINDOWS:
             # As a user runs it, from its folder: cmd /c strips the quotes of a first quoted word.
-            command = [*EMULATOR, "cmd", "/c", RECIPE, windows_path(source), windows_path(target), *pattern]
-            environment = {**os.environ, "WINEDEBUG": "-all", "WINEPATH": windows_path(PROGRAM.parent)}
+            typed = [windows_path(name) if isinstance(name, Path) else name for name in (source, target)]
+            command = [*EMULATOR, "cmd", "/c", RECIPE, *typed, *pattern]
+            environment = {**os.environ, "WINEDEBUG": "-all", "WINEPATH": windows_path(PROGRAM.parent), **(environment or {})}
         else:
             command = ["sh", str(self.script), str(source), str(target), *pattern]
-            environment = {**os.environ, "PATH": f"{self.bin}:{os.environ['PATH']}"}
+            # A temporary folder of the test's own, which the recipe must leave as it found it.
+            temporary = self.folder / "tmp"
+            temporary.mkdir(mode=0o777, exist_ok=True)
+            temporary.chmod(0o777)
+            environment = {**os.environ, "PATH": f"{self.bin}:{os.environ['PATH']}", "TMPDIR": str(temporary),
+                           **(environment or {})}
         if locale:
             environment["LC_ALL"] = locale
         options = {}
         if user is not None:
             options = {"user": user, "group": user, "extra_groups": []}
-        return subprocess.run(command, capture_output=True, timeout=TIMEOUT, env=environment, cwd=self.folder,
-                              **options)
+        result = subprocess.run(command, capture_output=True, timeout=TIMEOUT, env=environment, cwd=self.folder,
+                                **options)
+        if not WINDOWS:
+            self.assertEqual(list(temporary.iterdir()), [], "the list of names left in the temporary folder")
+        return result
 
     def expected(self, names):
         return {name: (convert(TREE[name]),
@@ -132,9 +143,20 @@ class Recipe:
     def test_a_destination_inside_the_source_is_refused(self):
         sources_before = tree_state(self.source)
         folders_before = sorted(self.source.rglob("*"))
-        for inside in [self.source, self.source / "ПИСЬМА 1995" / "Перекодировано" / "НОВАЯ"]:
-            with self.subTest(inside=inside.name):
-                result = self.run_recipe(self.source, inside)
+        cases = [(self.source, self.source), (self.source, self.source / "ПИСЬМА 1995" / "Перекодировано" / "НОВАЯ")]
+        if WINDOWS:
+            # Windows takes a name in any case, and with a backslash at its end.
+            cases += [(self.source, windows_path(self.source / "ПИСЬМА 1995").upper()),
+                      (self.source, windows_path(self.source) + "\\"),
+                      (windows_path(self.source) + "\\", windows_path(self.source / "НОВАЯ") + "\\")]
+        else:
+            # Either reached through a symbolic link.
+            link = self.folder / "ссылка на архив"
+            link.symlink_to(self.source)
+            cases += [(self.source, link / "НОВАЯ"), (link, self.source / "НОВАЯ")]
+        for source, inside in cases:
+            with self.subTest(source=str(source), inside=str(inside)):
+                result = self.run_recipe(source, inside)
                 self.assertNotEqual(result.returncode, 0)
                 self.assertNotEqual(result.stderr, b"")
                 self.assertEqual(tree_state(self.source), sources_before)
@@ -161,6 +183,43 @@ class Recipe:
         else:
             self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
             self.assertEqual(tree_state(target)["Ёлкин В.И./письмо.txt"][0], convert(TREE["ПИСЬМА 1995/письмо 1.txt"]))
+
+    def test_names_given_relative_to_the_folder_with_cdpath_set(self):
+        # cd follows CDPATH for a name like these, to another folder of the same name.
+        if WINDOWS:
+            self.skipTest("cmd has no CDPATH")
+        elsewhere = self.folder / "Другая папка"
+        for name in (self.source.name, "Вывод"):
+            (elsewhere / name).mkdir(parents=True)
+            (elsewhere / name / "чужое.txt").write_bytes(b"\x80")
+        (self.folder / "Вывод").mkdir()
+        elsewhere_before = tree_state(elsewhere)
+        result = self.run_recipe(self.source.name, "Вывод/Перекодировано", environment={"CDPATH": str(elsewhere)})
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        self.assertEqual(result.stdout + result.stderr, b"")
+        self.assertEqual(tree_state(self.folder / "Вывод" / "Перекодировано"), self.expected(TREE))
+        self.assertEqual(tree_state(elsewhere), elsewhere_before)
+
+    def test_a_failure_in_a_tree_of_many_files_stops_the_rest(self):
+        # So many files take xargs more than one batch (of 128 KiB of names at most), and a
+        # failure in the first must stop the batches after it.
+        if WINDOWS:
+            self.skipTest("the .bat has no batches, and 4,000 files under Wine take minutes")
+        source = self.folder / "Большой архив"
+        for number in range(4000):
+            path = source / f"ПАПКА {number // 200:02}" / f"приказ по складу с длинным названием номер {number:04}.txt"
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_bytes(b"\x8f\xe0\xa8\xaa\xa0\xa7 " + str(number).encode())
+        found = subprocess.run(["find", ".", "-type", "f", "-print0"], cwd=source, capture_output=True, check=True).stdout
+        self.assertGreater(len(found), 2 * 131072)
+        order = [name.decode()[2:] for name in found.split(b"\0") if name]
+        target = self.folder / "Перекодировано"
+        # The fifth cannot be written: a folder stands where it would go.
+        (target / order[4]).mkdir(parents=True)
+        result = self.run_recipe(source, target)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn(order[4].encode(), result.stderr)
+        self.assertEqual(sorted(tree_state(target)), sorted(order[:4]))
 
     def test_stops_at_the_first_failure_with_the_programs_message(self):
         target = self.folder / "Перекодировано"
@@ -255,6 +314,25 @@ class ManualPages(unittest.TestCase):
                 indent = len(lines[first]) - len(lines[first].lstrip())
                 recipe = "\n".join(line[indent:] for line in lines[first:last + 1]) + "\n"
                 self.assertEqual(recipe, recipe_text(readme))
+
+
+    def test_each_built_page_is_dated_by_the_changelog(self):
+        # Its day, month and year as man shows them, against the newest entry's date as Python
+        # reads it.
+        built = os.environ.get("CP866TO1251_MANUAL_PAGES")
+        if not built:
+            self.skipTest("CTest names the built pages")
+        trailer = next(line for line in (ROOT / "CHANGELOG").read_text(encoding="utf-8").splitlines()
+                       if line.startswith(" -- "))
+        released = email.utils.parsedate_to_datetime(trailer.split(">", 1)[1].strip()).date()
+        for page in built.split(":"):
+            with self.subTest(page=page):
+                shown = subprocess.run(["groff", "-man", "-K", "utf8", "-Tutf8", "-P-c", "-rLL=80n", page],
+                                       capture_output=True, check=True, text=True).stdout
+                footer = [line for line in shown.splitlines() if line.strip()][-1]
+                found = re.search(r"\b(\d{4})-(\d{2})-(\d{2})\b", footer)
+                self.assertIsNotNone(found, footer)
+                self.assertEqual(tuple(map(int, found.groups())), (released.year, released.month, released.day), footer)
 
 
 class SameBatchFile(unittest.TestCase):
