@@ -14,8 +14,9 @@ export class OfflinePage {
     this.announced = false;
   }
 
+  // Browsers give service workers only to a secure context, which a page from a folder is too.
   static servedSecurely() {
-    return isSecureContext && /^https?:$/.test(location.protocol) && 'serviceWorker' in navigator;
+    return /^https?:$/.test(location.protocol) && 'serviceWorker' in navigator;
   }
 
   start() {

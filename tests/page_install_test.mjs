@@ -110,6 +110,17 @@ if (chromium) {
       const { errors, url: manifestUrl } = await session.send('Page.getAppManifest');
       assert.deepEqual(errors, []);
       assert.equal(manifestUrl, server.url.replace('index.html', 'manifest.webmanifest'));
+      // Every icon is served, and a PNG's size is what the manifest says.
+      const manifest = await (await fetch(manifestUrl)).json();
+      assert.ok(manifest.icons.length >= 4);
+      for (const { src, sizes, type } of manifest.icons) {
+        const icon = await fetch(new URL(src, manifestUrl));
+        assert.equal(icon.status, 200, src);
+        const bytes = Buffer.from(await icon.arrayBuffer());
+        if (type === 'image/png') assert.equal(`${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`, sizes, src);
+      }
+      assert.deepEqual(manifest.icons.map(({ sizes, purpose = 'any' }) => `${sizes} ${purpose}`).sort(),
+                       ['192x192 any', '512x512 any', '512x512 maskable', 'any any']);
       const manifestId = server.url.replace('index.html', '');
       const desktop = await browser.context.browser().newBrowserCDPSession();
       await desktop.send('PWA.install', { manifestId, installUrlOrBundleUrl: server.url });
@@ -125,9 +136,10 @@ if (chromium) {
       await done(launched, 2);
       await recordAnnouncements(launched);
       await desktop.send('PWA.launchFilesInApp', { manifestId, files: [join(work, 'ПРИКАЗ.DOS')] });
-      await done(launched, 3);
-      assert.equal(browser.opened.filter((opened) => !opened.page.isClosed() && opened.page.url().startsWith(manifestId)).length, 1,
-                   'the second launch opened another window');
+      const windows = () => browser.opened.filter((opened) => !opened.page.isClosed() && opened.page.url().startsWith(manifestId));
+      await waitForWindow(async () => windows().length > 1 ||
+        await launched.evaluate(() => document.querySelectorAll('.result.done').length === 3));
+      assert.equal(windows().length, 1, 'the second launch opened another window');
       const got = await downloads(launched);
       assert.deepEqual(Object.keys(got).sort(), Object.keys(expected).sort());
       for (const [name, bytes] of Object.entries(got)) assert.ok(bytes.equals(expected[name]), `${name} differs`);
@@ -170,12 +182,13 @@ if (chromium) {
   });
 }
 
-async function waitForWindow(find, timeout = 30000) {
+// Waits for what found() gives; a launch's window, or what it shows.
+async function waitForWindow(found, timeout = 30000) {
   for (const deadline = Date.now() + timeout; Date.now() < deadline; await new Promise((resolve) => setTimeout(resolve, 100))) {
-    const found = find();
-    if (found) return found;
+    const value = await found();
+    if (value) return value;
   }
-  throw new Error('the launch opened no window of the page');
+  throw new Error('the launch showed nothing in a window of the page');
 }
 
 if (!chromium) {
@@ -227,6 +240,10 @@ if (chromium) {
       await page.waitFor(async () => (await navigator.serviceWorker.getRegistration()).waiting !== null);
       await new Promise((resolve) => setTimeout(resolve, 500));
       assert.ok(await page.evaluate(() => document.getElementById('update-line').hidden), 'the line shows while a file converts');
+      // Still waiting, and the version in use still has its files.
+      assert.deepEqual(await page.evaluate(async () => [(await navigator.serviceWorker.getRegistration()).waiting !== null,
+                                                        (await caches.keys()).length]), [true, 2],
+                       'the new version took over before the reload');
       await page.evaluate(() => window.resumeReading());
       await done(page, 1);
       await page.waitFor(() => !document.getElementById('update-line').hidden);

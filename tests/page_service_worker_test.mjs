@@ -83,7 +83,7 @@ test('the page\'s files are kept past the HTTP cache, and answered from the cach
 test('taking over removes the caches of this page\'s other versions at its scope, and nothing else', async () => {
   const own = cacheName('1.2.0', '0123456789abcdef', scope);
   const kept = [own, cacheName('1.2.0', '0123456789abcdef', 'https://example.org/another-copy/'), 'another page 1.0',
-                `cp866to1251 1.1.0 ffff ${scope}other/`];
+                `another page 2.0 ${scope}`, `cp866to1251 1.1.0 ffff ${scope}other/`];
   const removed = [cacheName('1.1.0', 'ffff', scope), cacheName('1.2.0', 'eeee', scope)];
   const caches = new Caches([...kept, ...removed]);
   await offlineCache(caches).removeOthers();
