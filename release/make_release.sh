@@ -79,9 +79,9 @@ for target in x86_64 aarch64; do
   build "static-$target"
   folder=$work/cp866to1251-$label-$target-linux
   mkdir -p "$folder/man/man1" "$folder/man/ru/man1"
-  cp "$work/static-$target/cp866to1251" "$folder/"
-  cp "$work/static-$target/cp866to1251.1" "$folder/man/man1/"
-  cp "$work/static-$target/ru/cp866to1251.1" "$folder/man/ru/man1/"
+  cp "$work/static-$target/cp866to1251" "$work/static-$target/cp866to1251-tree" "$folder/"
+  cp "$work/static-$target/cp866to1251.1" "$work/static-$target/cp866to1251-tree.1" "$folder/man/man1/"
+  cp "$work/static-$target/ru/cp866to1251.1" "$work/static-$target/ru/cp866to1251-tree.1" "$folder/man/ru/man1/"
   add_texts "$folder"
   release/make_archive.py "$folder" "$out/${folder##*/}.tar.gz"
 done
@@ -89,7 +89,7 @@ done
 build windows
 folder=$work/cp866to1251-$label-x86_64-windows
 mkdir "$folder"
-cp "$work/windows/cp866to1251.exe" "$folder/"
+cp "$work/windows/cp866to1251.exe" "$work/windows/cp866to1251-tree.bat" "$folder/"
 add_texts "$folder" --windows
 release/make_archive.py "$folder" "$out/${folder##*/}.zip"
 

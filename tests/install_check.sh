@@ -34,23 +34,29 @@ run_example() { # PROGRAM [EMULATOR...]: the example converts the sample exactly
 }
 
 cmake --install "$build" --prefix "$scratch/prefix" > /dev/null
-for file in bin/cp866to1251 share/man/man1/cp866to1251.1.gz share/man/ru/man1/cp866to1251.1.gz \
-            share/doc/cp866to1251/README.md share/doc/cp866to1251/README.ru.md share/doc/cp866to1251/LICENSE \
+for file in bin/cp866to1251 bin/cp866to1251-tree share/man/man1/cp866to1251.1.gz share/man/ru/man1/cp866to1251.1.gz \
+            share/man/man1/cp866to1251-tree.1.gz share/man/ru/man1/cp866to1251-tree.1.gz share/doc/cp866to1251/README.md share/doc/cp866to1251/README.ru.md share/doc/cp866to1251/LICENSE \
             include/cp866to1251/translation.hpp; do
   [ -e "$scratch/prefix/$file" ] || fail "the install lacks $file"
 done
 "$scratch/prefix/bin/cp866to1251" "$sample" | cmp - "$expected" || fail "installed program: wrong bytes"
+# The tree command, run by its name from PATH, finds the program beside it there.
+mkdir -p "$scratch/tree/in/ПАПКА"
+cp "$sample" "$scratch/tree/in/ПАПКА/ОТЧЁТ.TXT"
+PATH=$scratch/prefix/bin:$PATH cp866to1251-tree "$scratch/tree/in" "$scratch/tree/out" ||
+  fail "the installed tree command failed"
+cmp "$scratch/tree/out/ПАПКА/ОТЧЁТ.TXT" "$expected" || fail "the installed tree command: wrong bytes"
 
 DESTDIR="$scratch/stage" cmake --install "$build" --prefix /usr/local > /dev/null
 [ -x "$scratch/stage/usr/local/bin/cp866to1251" ] || fail "DESTDIR was not honoured"
 
 version=$(sed -n 's/^project(cp866to1251 VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-for manual in man1 ru/man1; do
+for manual in man1/cp866to1251 ru/man1/cp866to1251 man1/cp866to1251-tree ru/man1/cp866to1251-tree; do
   page=$scratch/$(echo "$manual" | tr / -).1
-  zcat "$scratch/prefix/share/man/$manual/cp866to1251.1.gz" > "$page"
+  zcat "$scratch/prefix/share/man/$manual.1.gz" > "$page"
   # mandoc measures the Russian name line with each letter as its 7-character escape, so a
   # line of 40 letters is "longer than 80 bytes"; that style note aside, both lint clean.
-  mandoc -Tlint -W "$([ "$manual" = man1 ] && echo style || echo warning)" "$page" ||
+  mandoc -Tlint -W "$(case $manual in man1/*) echo style ;; *) echo warning ;; esac)" "$page" ||
     fail "mandoc -Tlint found problems in $manual"
   warnings=$(groff -man -ww -z -K utf8 -Tutf8 "$page" 2>&1)
   [ -z "$warnings" ] || fail "groff warns of $manual: $warnings"
@@ -86,9 +92,10 @@ check_packages() {
   done
   dpkg-deb -x "$program_package" "$unpacked"
   dpkg-deb -x "$library_package" "$unpacked"
-  for manual in man1 ru/man1; do
-    [ -f "$unpacked/usr/share/man/$manual/cp866to1251.1.gz" ] || fail "the $architecture package lacks the compressed $manual page"
+  for manual in man1/cp866to1251 ru/man1/cp866to1251 man1/cp866to1251-tree ru/man1/cp866to1251-tree; do
+    [ -f "$unpacked/usr/share/man/$manual.1.gz" ] || fail "the $architecture package lacks the compressed $manual page"
   done
+  [ -x "$unpacked/usr/bin/cp866to1251-tree" ] || fail "the $architecture package lacks the tree command"
   hardening-check --nofortify --nocfprotection "$unpacked/usr/bin/cp866to1251" > /dev/null 2>&1 \
     || fail "the $architecture program is not hardened: $(hardening-check "$unpacked/usr/bin/cp866to1251")"
   $emulator "$unpacked/usr/bin/cp866to1251" "$sample" "$scratch/from-package" && cmp "$scratch/from-package" "$expected" \

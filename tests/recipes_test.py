@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""The READMEs' recipes for whole folder trees, run exactly as each README shows them, on a
-DOS-era tree: Cyrillic folder names with spaces, names in lower and upper case, a folder named
-like a file, an empty file, a file that cannot be read, and a second run.
+"""The tree command, as built and installed, run on a DOS-era tree: Cyrillic folder names with
+spaces, names in lower and upper case, a folder named like a file, an empty file, a file that
+cannot be read, and a second run; and the READMEs, which show its text and the DOS archive's
+recipe.
 
-The POSIX recipe runs under sh with the program on PATH; with CP866TO1251_EMULATOR set (Wine),
-the .bat recipe runs under its cmd. Expected bytes come from Python's code-page charts.
+The POSIX command runs with the program on PATH; with CP866TO1251_EMULATOR set (Wine), the .bat
+runs under its cmd. Expected bytes come from Python's code-page charts.
 """
 import email.utils
 import os
@@ -24,7 +25,10 @@ EMULATOR = os.environ.get("CP866TO1251_EMULATOR", "").split()
 ROOT = Path(__file__).resolve().parent.parent
 READMES = ["README.md", "README.ru.md"]
 WINDOWS = bool(EMULATOR)
-RECIPE = "convert-tree.bat" if WINDOWS else "convert-tree.sh"
+RECIPE = "cp866to1251-tree.bat" if WINDOWS else "cp866to1251-tree"
+# The command as the build makes it, beside the program, and as its source is.
+TREE_COMMAND = Path(os.environ.get("CP866TO1251_TREE") or PROGRAM.parent / RECIPE).resolve()
+TREE_SOURCE = ROOT / "conversion" / RECIPE
 OTHER_USER = 65534
 TIMEOUT = 300
 
@@ -43,13 +47,12 @@ TREE = {
 UNREADABLE = "АРХИВ.TXT/смета.txt"
 
 
-def recipe_text(readme, recipe=RECIPE):
-    """The block after the README's marker, as a reader copies it."""
+def readme_block(readme, marker):
+    """The block after the README's marker comment, as a reader copies it."""
     text = (ROOT / readme).read_text(encoding="utf-8")
-    marker = f"<!-- tests/recipes_test.py runs this as {recipe} -->"
-    found = re.search(re.escape(marker) + r"\n```[a-z]*\n(.*?)\n```", text, re.S)
+    found = re.search(re.escape(f"<!-- tests/recipes_test.py {marker} -->") + r"\n```[a-z]*\n(.*?)\n```", text, re.S)
     if not found:
-        raise AssertionError(f"{readme} shows no {RECIPE}")
+        raise AssertionError(f"{readme} shows no block marked '{marker}'")
     return found.group(1) + "\n"
 
 
@@ -64,7 +67,6 @@ def tree_state(folder):
 
 
 class Recipe:
-    readme = ""
 
     def setUp(self):
         self.folder = Path(tempfile.mkdtemp(prefix="recipes "))
@@ -77,24 +79,22 @@ class Recipe:
             path.write_bytes(data)
             date = FIRST_DATE + number * 86_400_000_000_000
             os.utime(path, ns=(date, date))
-        self.script = self.folder / RECIPE
-        text = recipe_text(self.readme)
-        # Notepad saves a .bat with CR LF, and cmd finds labels only in such a file.
-        self.script.write_bytes(text.replace("\n", "\r\n").encode() if WINDOWS else text.encode())
         self.bin = self.folder / "bin"
         self.bin.mkdir()
         if not WINDOWS:
             (self.bin / "cp866to1251").symlink_to(PROGRAM)
+            (self.bin / RECIPE).symlink_to(TREE_COMMAND)
 
     def run_recipe(self, source, target, *pattern, user=None, locale=None, environment=None):
         """Runs the recipe from the test's folder; source and target are paths, or names as typed."""
         if WINDOWS:
-            # As a user runs it, from its folder: cmd /c strips the quotes of a first quoted word.
+            # As a user runs it, found on PATH beside the program: cmd /c strips the quotes of a
+            # first quoted word.
             typed = [windows_path(name) if isinstance(name, Path) else name for name in (source, target)]
             command = [*EMULATOR, "cmd", "/c", RECIPE, *typed, *pattern]
-            environment = {**os.environ, "WINEDEBUG": "-all", "WINEPATH": windows_path(PROGRAM.parent), **(environment or {})}
+            environment = {**os.environ, "WINEDEBUG": "-all", "WINEPATH": windows_path(TREE_COMMAND.parent), **(environment or {})}
         else:
-            command = ["sh", str(self.script), str(source), str(target), *pattern]
+            command = [RECIPE, str(source), str(target), *pattern]
             # A temporary folder of the test's own, which the recipe must leave as it found it.
             temporary = self.folder / "tmp"
             temporary.mkdir(mode=0o777, exist_ok=True)
@@ -281,12 +281,12 @@ class DosArchive(unittest.TestCase):
                 folder = Path(tempfile.mkdtemp(prefix="dos archive "))
                 self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
                 (folder / "АРХИВ.ZIP").write_bytes(dos_archive(members))
-                (folder / "convert-tree.sh").write_text(recipe_text(readme, "convert-tree.sh"), encoding="utf-8")
                 (folder / "bin").mkdir()
                 (folder / "bin" / "cp866to1251").symlink_to(PROGRAM)
+                (folder / "bin" / RECIPE).symlink_to(TREE_COMMAND)
                 environment = {**os.environ, "PATH": f"{folder / 'bin'}:{os.environ['PATH']}", "TZ": "UTC",
                                "LC_ALL": "C.UTF-8"}
-                result = subprocess.run(["sh", "-e", "-c", recipe_text(readme, "dos-archive")], cwd=folder, env=environment,
+                result = subprocess.run(["sh", "-e", "-c", readme_block(readme, "runs this as dos-archive")], cwd=folder, env=environment,
                                         capture_output=True, timeout=TIMEOUT)
                 self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
                 converted = folder / "АРХИВ-1251"
@@ -298,23 +298,20 @@ class DosArchive(unittest.TestCase):
                         self.assertEqual(path.stat().st_mtime, 795187230, path)
 
 
-MANUAL_PAGES = {"README.md": "man/cp866to1251.1.in", "README.ru.md": "man/ru/cp866to1251.1.in"}
+class Texts(unittest.TestCase):
+    def test_each_readme_shows_the_command_as_it_is_built(self):
+        # A .bat is built with CR LF line ends, and shown as any text is.
+        built = TREE_COMMAND.read_bytes().replace(b"\r\n", b"\n").decode()
+        self.assertEqual(built, TREE_SOURCE.read_text(encoding="utf-8"))
+        for readme in READMES:
+            with self.subTest(readme=readme):
+                self.assertEqual(readme_block(readme, f"checks this is conversion/{RECIPE}"), built)
 
-
-@unittest.skipIf(WINDOWS, "the manual pages give the POSIX recipe")
-class ManualPages(unittest.TestCase):
-    def test_each_gives_its_readmes_recipe(self):
-        for readme, page in MANUAL_PAGES.items():
-            with self.subTest(page=page):
-                shown = subprocess.run(["groff", "-man", "-K", "utf8", "-Tutf8", "-P-cbou", "-rLL=200n", str(ROOT / page)],
-                                       capture_output=True, check=True, text=True).stdout
-                lines = shown.split("\n")
-                first = next(i for i, line in enumerate(lines) if line.strip() == "#!/bin/sh")
-                last = next(i for i in range(first, len(lines)) if lines[i].strip().startswith("done'"))
-                indent = len(lines[first]) - len(lines[first].lstrip())
-                recipe = "\n".join(line[indent:] for line in lines[first:last + 1]) + "\n"
-                self.assertEqual(recipe, recipe_text(readme))
-
+    @unittest.skipUnless(WINDOWS, "the .bat is built for Windows")
+    def test_the_bat_has_cr_lf_line_ends(self):
+        # cmd finds a label only in a .bat with CR LF line ends, as Notepad saves it.
+        lines = TREE_COMMAND.read_bytes().split(b"\n")
+        self.assertTrue(all(line.endswith(b"\r") for line in lines[:-1]) and lines[-1] == b"")
 
     def test_each_built_page_is_dated_by_the_changelog(self):
         # Its day, month and year as man shows them, against the newest entry's date as Python
@@ -335,18 +332,8 @@ class ManualPages(unittest.TestCase):
                 self.assertEqual(tuple(map(int, found.groups())), (released.year, released.month, released.day), footer)
 
 
-class SameBatchFile(unittest.TestCase):
-    def test_both_readmes_give_one_batch_file(self):
-        # cmd shows a .bat's Cyrillic words right in no code page for sure, so both READMEs give
-        # the same one, and under Wine, whose every start costs seconds, it runs once.
-        if not WINDOWS:
-            self.skipTest("the .bat runs under Wine")
-        self.assertEqual(recipe_text("README.ru.md"), recipe_text("README.md"))
-
-
-for readme in READMES[:1] if WINDOWS else READMES:
-    name = "In" + readme.replace(".", "_").replace("README", "Readme")
-    globals()[name] = type(name, (Recipe, unittest.TestCase), {"readme": readme})
+class TreeCommand(Recipe, unittest.TestCase):
+    pass
 
 
 if __name__ == "__main__":

@@ -73,7 +73,11 @@ for target in x86_64 aarch64; do
     tar -xzOf "$dist/cp866to1251-$label-$target-linux.tar.gz" "cp866to1251-$label-$target-linux/man/$manual/cp866to1251.1" |
       grep -F "\"$label\"" > /dev/null || fail "the $target $manual page does not show $label"
   done
+  tar -tvzf "$dist/cp866to1251-$label-$target-linux.tar.gz" | grep -E "^-rwxr-xr-x .* cp866to1251-$label-$target-linux/cp866to1251-tree$" \
+    > /dev/null || fail "the $target archive lacks the tree command"
 done
+python3 -m zipfile -l "$dist/cp866to1251-$label-x86_64-windows.zip" | grep -F "cp866to1251-$label-x86_64-windows/cp866to1251-tree.bat " \
+  > /dev/null || fail "the Windows archive lacks the tree command"
 # The READMEs as text, each as its archive's system reads it, with no link, picture or file
 # name the archive does not hold.
 unpacked=$scratch/unpacked
