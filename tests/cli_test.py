@@ -30,11 +30,17 @@ SYSTEM_REASONS = {
     "glibc": {errno.ENOENT: "No such file or directory", errno.EISDIR: "Is a directory",
               errno.EIO: "Input/output error", errno.ENOSPC: "No space left on device",
               errno.EFBIG: "File too large", errno.EPIPE: "Broken pipe", errno.EBADF: "Bad file descriptor",
-              errno.EPERM: "Operation not permitted", errno.EACCES: "Permission denied"},
+              errno.EPERM: "Operation not permitted", errno.EACCES: "Permission denied",
+              errno.ENOTDIR: "Not a directory", errno.ELOOP: "Too many levels of symbolic links",
+              errno.ENAMETOOLONG: "File name too long", errno.EROFS: "Read-only file system",
+              errno.EDQUOT: "Disk quota exceeded"},
     "musl": {errno.ENOENT: "No such file or directory", errno.EISDIR: "Is a directory",
              errno.EIO: "I/O error", errno.ENOSPC: "No space left on device",
              errno.EFBIG: "File too large", errno.EPIPE: "Broken pipe", errno.EBADF: "Bad file descriptor",
-             errno.EPERM: "Operation not permitted", errno.EACCES: "Permission denied"},
+             errno.EPERM: "Operation not permitted", errno.EACCES: "Permission denied",
+             errno.ENOTDIR: "Not a directory", errno.ELOOP: "Symbolic link loop",
+             errno.ENAMETOOLONG: "Filename too long", errno.EROFS: "Read-only file system",
+             errno.EDQUOT: "Quota exceeded"},
 }[os.environ.get("CP866TO1251_C_LIBRARY", "glibc")]
 
 
@@ -618,6 +624,92 @@ class InjectedFaults(InTemporaryFolder):
                     timeout=TIMEOUT, env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
                 self.assert_refused(result, "standard output", system_reason(errno.EIO))
                 self.assertEqual(target.read_bytes(), convert(data))
+
+
+def explained_in(*documents):
+    """The text of each document as a reader sees it, blanks and line breaks made one blank: a
+    README as it is written, a manual page as groff shows it."""
+    root = Path(__file__).resolve().parent.parent
+    texts = {}
+    for document in documents:
+        if document.endswith(".md"):
+            text = (root / document).read_text(encoding="utf-8")
+        else:
+            text = subprocess.run(["groff", "-man", "-K", "utf8", "-Tutf8", "-P-cbou", "-rLL=2000n", str(root / document)],
+                                  capture_output=True, check=True, text=True).stdout
+        texts[document] = " ".join(text.split())
+    return texts
+
+
+class MessagesExplained(InTemporaryFolder):
+    """Each message the program prints, made by its failure case, is listed with what it means
+    in both READMEs and both manual pages, as it is printed."""
+
+    documents = explained_in("README.md", "README.ru.md", "man/cp866to1251.1.in", "man/ru/cp866to1251.1.in")
+
+    def assert_explained(self, result, name, reason=None):
+        prefix = f"cp866to1251: {name}: "
+        message = result.stderr.decode()
+        self.assertTrue(message.startswith(prefix) and message.endswith("\n") and message.count("\n") == 1, message)
+        self.assertEqual(result.returncode, 1)
+        printed = message[len(prefix):-1]
+        if reason is not None:
+            self.assertEqual(printed, reason)
+        for document, text in self.documents.items():
+            self.assertTrue(" ".join(printed.split()) in text, f"{document} does not explain \"{printed}\"")
+
+    def test_the_programs_own_reasons(self):
+        source = self.write("ОТЧЁТ.TXT", b"\x8e\xe2\xe7\xa5\xe2")
+        cases = [
+            ([str(source), "out", "*.TXT"], "*.TXT", None),
+            (["--help"], "--help", None),
+            ([str(source), str(source)], str(source), "input and output are the same file"),
+            ([str(self.folder)], str(self.folder), "Is a directory"),
+        ]
+        for arguments, name, reason in cases:
+            with self.subTest(arguments=arguments):
+                self.assert_explained(run(arguments, cwd=self.folder), name, reason)
+
+    def test_the_systems_reasons_met_by_their_cases(self):
+        source = self.write("ОТЧЁТ.TXT", b"\x8e\xe2\xe7\xa5\xe2" * 100)
+        (self.folder / "петля").symlink_to(self.folder / "петля")
+        long_name = str(self.folder / ("Д" * 200))
+        cases = [
+            ([str(self.folder / "нет.txt")], str(self.folder / "нет.txt"), errno.ENOENT),
+            ([str(source), str(self.folder / "нет" / "out")], str(self.folder / "нет" / "out"), errno.ENOENT),
+            ([f"{source}/x"], f"{source}/x", errno.ENOTDIR),
+            ([str(self.folder / "петля")], str(self.folder / "петля"), errno.ELOOP),
+            ([long_name], long_name, errno.ENAMETOOLONG),
+            ([str(source), str(self.folder)], str(self.folder), errno.EISDIR),
+            ([str(source), "/dev/full"], "/dev/full", errno.ENOSPC),
+        ]
+        for arguments, name, error in cases:
+            with self.subTest(error=errno.errorcode[error]):
+                self.assert_explained(run(arguments), name, system_reason(error))
+        # A file size limit, its signal ignored, and a reader gone while SIGPIPE is ignored.
+        large = self.write("large.866", bytes(4 << 20))
+        for script, name, error in [(f'ulimit -f 1; trap "" XFSZ; "$P" "{large}" out', "out", errno.EFBIG),
+                                    # The program's own status, not head's.
+                                    (f'trap "" PIPE; exit $({{ {{ "$P" "{large}"; echo $? >&4; }} | head -c 1 > /dev/null; }} 4>&1)',
+                                     "standard output", errno.EPIPE)]:
+            with self.subTest(error=errno.errorcode[error]):
+                self.assert_explained(shell(script, cwd=self.folder), name, system_reason(error))
+
+    @unittest.skipUnless(shutil.which("strace"), "needs strace for fault injection")
+    def test_the_systems_reasons_injected(self):
+        # What the test's machine cannot make: a file it may not read (as root, every file may be
+        # read), a read-only medium, a protected file, a full quota, a bad medium.
+        source = self.write("ОТЧЁТ.TXT", b"\x8e\xe2\xe7\xa5\xe2" * 100)
+        target = self.folder / "out.1251"
+        cases = [("openat", errno.EACCES, source), ("openat", errno.EROFS, target), ("openat", errno.EPERM, target),
+                 ("write", errno.EDQUOT, target), ("read", errno.EIO, source)]
+        for call, error, path in cases:
+            with self.subTest(error=errno.errorcode[error]):
+                result = subprocess.run(
+                    ["strace", "-o", "/dev/null", "-e", f"trace={call}", "-e", f"inject={call}:error={errno.errorcode[error]}",
+                     "-P", str(path), PROGRAM, str(source), str(target)],
+                    capture_output=True, timeout=TIMEOUT, env={**os.environ, "ASAN_OPTIONS": "detect_leaks=0"})
+                self.assert_explained(result, str(path), system_reason(error))
 
 
 class LargeInputs(InTemporaryFolder):

@@ -18,7 +18,7 @@ import unittest
 import zlib
 from pathlib import Path
 
-from cli_test import ALL_BYTES, convert
+from cli_test import ALL_BYTES, convert, explained_in
 
 PROGRAM = Path(os.environ["CP866TO1251"]).resolve()
 EMULATOR = os.environ.get("CP866TO1251_EMULATOR", "").split()
@@ -60,6 +60,15 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
+# The documents that explain the command's messages, and their names for what it is given.
+COMMAND_DOCUMENTS = {
+    "README.md": {"SRC": "SRC", "DEST": "DEST", "PATTERN": "PATTERN", "FOLDER": "FOLDER"},
+    "README.ru.md": {"SRC": "ИСХОДНАЯ", "DEST": "НОВАЯ", "PATTERN": "ШАБЛОН", "FOLDER": "ПАПКА"},
+    "man/cp866to1251-tree.1.in": {"SRC": "SRC", "DEST": "DEST", "PATTERN": "PATTERN", "FOLDER": "FOLDER"},
+    "man/ru/cp866to1251-tree.1.in": {"SRC": "ИСХОДНАЯ", "DEST": "ЦЕЛЕВАЯ", "PATTERN": "ШАБЛОН", "FOLDER": "ПАПКА"},
+}
+
+
 def tree_state(folder):
     """Every file under folder: its bytes and, where the recipe keeps them, its date."""
     return {path.relative_to(folder).as_posix(): (path.read_bytes(), None if WINDOWS else path.stat().st_mtime_ns)
@@ -85,16 +94,17 @@ class Recipe:
             (self.bin / "cp866to1251").symlink_to(PROGRAM)
             (self.bin / RECIPE).symlink_to(TREE_COMMAND)
 
-    def run_recipe(self, source, target, *pattern, user=None, locale=None, environment=None):
+    def run_recipe(self, source, target=None, *pattern, user=None, locale=None, environment=None):
         """Runs the recipe from the test's folder; source and target are paths, or names as typed."""
+        given = [name for name in (source, target) if name is not None]
         if WINDOWS:
             # As a user runs it, found on PATH beside the program: cmd /c strips the quotes of a
             # first quoted word.
-            typed = [windows_path(name) if isinstance(name, Path) else name for name in (source, target)]
+            typed = [windows_path(name) if isinstance(name, Path) else name for name in given]
             command = [*EMULATOR, "cmd", "/c", RECIPE, *typed, *pattern]
             environment = {**os.environ, "WINEDEBUG": "-all", "WINEPATH": windows_path(TREE_COMMAND.parent), **(environment or {})}
         else:
-            command = [RECIPE, str(source), str(target), *pattern]
+            command = [RECIPE, *map(str, given), *pattern]
             # A temporary folder of the test's own, which the recipe must leave as it found it.
             temporary = self.folder / "tmp"
             temporary.mkdir(mode=0o777, exist_ok=True)
@@ -183,6 +193,38 @@ class Recipe:
         else:
             self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
             self.assertEqual(tree_state(target)["Ёлкин В.И./письмо.txt"][0], convert(TREE["ПИСЬМА 1995/письмо 1.txt"]))
+
+    def test_each_message_is_explained(self):
+        # Made by its case, with the names given put back as each document names them: both
+        # READMEs and both of the command's manual pages hold it.
+        documents = explained_in(*COMMAND_DOCUMENTS)
+        source, target, missing = self.folder / "src", self.folder / "out", self.folder / "missing"
+        (source / "a").mkdir(parents=True)
+        (source / "a" / "x.txt").write_bytes(b"x")
+        prefix = RECIPE + ": "
+        q = '"' if WINDOWS else ""  # the .bat quotes the names it was given
+        cases = [([source], "usage: " + RECIPE + " SRC DEST [PATTERN]"),
+                 ([source, source / "new"], prefix + q + "{DEST}" + q + " is inside " + q + "{SRC}" + q),
+                 ([source, target, "*.zzz"], prefix + "no file of " + q + "{SRC}" + q + " matches {PATTERN}"),
+                 ([missing, target], prefix + '"{SRC}" is not a folder' if WINDOWS else "can't cd to {SRC}")]
+        if WINDOWS:
+            cases.append(([source, target], prefix + '"{FOLDER}": Windows cannot open a folder whose name ends in a dot or a '
+                                                      "blank; rename it"))
+        typed = windows_path if WINDOWS else str
+        for arguments, message in cases:
+            with self.subTest(message=message):
+                if "{FOLDER}" in message:
+                    (source / "b.").mkdir()
+                result = self.run_recipe(*arguments)
+                self.assertNotEqual(result.returncode, 0)
+                printed = result.stderr.decode(errors="replace").strip()
+                for path, name in [(source / "b.", "{FOLDER}"), (source / "new", "{DEST}"), (source, "{SRC}"),
+                                   (missing, "{SRC}")]:
+                    printed = printed.replace(typed(path), name)
+                printed = printed.replace("*.zzz", "{PATTERN}")
+                self.assertTrue(printed.endswith(message), f"{printed!r} is not {message!r}")
+                for document, names in COMMAND_DOCUMENTS.items():
+                    self.assertIn(message.format(**names), documents[document], f"{document} does not explain it")
 
     def test_names_given_relative_to_the_folder_with_cdpath_set(self):
         # cd follows CDPATH for a name like these, to another folder of the same name.
