@@ -29,6 +29,18 @@ printf 'old\n' > "$downloads/cp866to1251-0.9.0-page.zip"
 printf 'old\n' > "$downloads/SHA256SUMS"
 check_refused "$downloads" "мой диплом.doc"
 
+# A file of the user's named like a release's, but not one.
+mkdir "$scratch/near"
+printf 'old\n' > "$scratch/near/cp866to1251-0.9.0-page.zip"
+printf 'notes\n' > "$scratch/near/cp866to1251-notes.zip"
+check_refused "$scratch/near" "cp866to1251-notes.zip"
+# A DIST named relative to the folder the release is started from is that folder's.
+mkdir -p "$scratch/elsewhere/отчёты"
+printf 'Глава 1\r\n' > "$scratch/elsewhere/отчёты/мой диплом.doc"
+(cd "$scratch/elsewhere" && check_refused отчёты "мой диплом.doc")
+grep -qF "$scratch/elsewhere/отчёты holds" "$scratch/err" || fail "a relative DIST was not taken from the folder the release started in"
+[ ! -e "$root/отчёты" ] || fail "a relative DIST was made in the work tree"
+
 # Names a release writes, but not as files of its own.
 mkdir -p "$scratch/links" "$scratch/folders/SHA256SUMS"
 ln -s "$downloads/мой диплом.doc" "$scratch/links/cp866to1251_0.9.0_amd64.deb"

@@ -160,6 +160,25 @@ class WindowsProgram(unittest.TestCase):
         visible = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b" ", shown).decode("utf-8")
         self.assertIn(expected, " ".join(visible.split()), "on a console, as written")
 
+    def test_two_messages_on_a_console_take_a_line_each(self):
+        # Two failures in one console: each message ends its line, so the next starts a new one.
+        (self.folder / "one.txt").write_bytes(b"\x8f")
+        (self.folder / "two.txt").write_bytes(b"\x8f")
+        controller, terminal = os.openpty()
+        self.addCleanup(os.close, controller)
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 200, 0, 0))
+        process = subprocess.Popen([*EMULATOR, "cmd", "/c", f"{PROGRAM} one.txt one.txt & {PROGRAM} two.txt two.txt"],
+                                   cwd=self.folder, stdin=terminal, stdout=terminal, stderr=terminal, start_new_session=True,
+                                   env={**ENVIRONMENT, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        os.close(terminal)
+        shown = read_terminal(controller)
+        process.wait(TIMEOUT)
+        # The console's own escape sequences aside, the lines as the terminal shows them.
+        visible = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).decode("utf-8").replace("\r", "")
+        lines = [" ".join(line.split()) for line in visible.split("\n") if line.strip()]
+        self.assertEqual(lines, ["cp866to1251: one.txt: input and output are the same file",
+                                 "cp866to1251: two.txt: input and output are the same file"], repr(shown))
+
     def test_a_folder_marked_hidden_read_only_and_system_is_still_a_folder(self):
         (self.folder / "folder").mkdir()
         marked = run_helper(["attributes", "folder"], self.folder)
