@@ -10,8 +10,8 @@ import { after, before } from 'node:test';
 
 import { chartTable } from './code_page_charts.mjs';
 import { pageFixtures } from './page_fixtures.mjs';
-import { endListing, holdReading, launch, privateFolderFiles, readDownload, saveIntoPrivateFolder, scenario, scratchSizes,
-         serve } from './page_harness.mjs';
+import { endListing, holdReading, launch, privateFolderFiles, saveIntoPrivateFolder, scenario, scratchSizes, serve,
+         takeDownloads } from './page_harness.mjs';
 import { compareTranscript, recordAnnouncements, transcriptOf } from './page_transcript.mjs';
 
 const test = scenario;
@@ -54,16 +54,6 @@ function filesFor(scenario, names) {
 
 // The files in the folder that the picker stub gives, by name.
 const savedFiles = (page) => privateFolderFiles(page, 'picked');
-
-async function downloads(page) {
-  const got = {};
-  const count = await page.evaluate(() => document.querySelectorAll('a.download').length);
-  for (let index = 0; index < count; ++index) {
-    const download = await page.download('a.download', index);
-    got[download.name] = readDownload(download);
-  }
-  return got;
-}
 
 // What a user got must be what the charts give, whole.
 function assertConverted(files) {
@@ -270,7 +260,7 @@ for (const scenario of scenarios) {
       }
       await page.evaluate(() => window.resumeReading());
       await allFinished(page, scenario.files.length);
-      const files = scenario.folder ? await savedFiles(page) : await downloads(page);
+      const files = scenario.folder ? await savedFiles(page) : await takeDownloads(page);
       assertConverted(files);
       let transcript = await transcriptOf(page, { files, scratch: await scratchSizes(page) });
       if (scenario.secondTab) transcript += `second tab:\n${await transcriptOf(scenario.secondTab)}`;

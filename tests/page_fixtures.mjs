@@ -1,6 +1,9 @@
 // Files the page's tests convert, made here so that each test has the same ones.
-import { readFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { closeSync, createReadStream, openSync, readFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
+
+import { chartTable } from './code_page_charts.mjs';
 
 // text in a single-byte code page that Node can decode (ibm866, windows-1251).
 export function encode(text, codePage) {
@@ -36,4 +39,36 @@ export function boxForm() {
                 '╠════╤════════╤═════════════╤═════╣', '║ №  │ АРТ.   │ СУММА, РУБ. │ КЛ. ║', '╠════╪════════╪═════════════╪═════╣',
                 ...rows, '╚════╧════════╧═════════════╧═════╝', '  ┌─┐┌─┐┌┬┐  ■ ■ ■  ░▒▓█▄▌▐▀  √ 2 ∙ 3 · 4 ° ¤'];
   return encode(`${form.join('\r\n')}\r\n`, 'ibm866');
+}
+
+// DOS text of size bytes, so that no warning is due: every line numbered, so that a slice out of
+// place shows, then line, DOS text of its own. Digits pass unchanged, so each converted line is
+// its number and the converted rest. Gives the sha256 of the conversion, by the charts.
+export function writeNumberedLines(path, size, line) {
+  const table = chartTable();
+  const rest = encode(line, 'ibm866');
+  const convertedRest = Buffer.from(rest.map((byte) => table[byte]));
+  const file = openSync(path, 'w');
+  const digest = createHash('sha256');
+  for (let number = 0, written = 0; written < size; number += 4096) {
+    const lines = [];
+    const converted = [];
+    for (let count = 0; count < 4096; ++count) {
+      const digits = Buffer.from(String(number + count).padStart(9));
+      lines.push(digits, rest);
+      converted.push(digits, convertedRest);
+    }
+    const length = Math.min(lines.reduce((sum, piece) => sum + piece.length, 0), size - written);
+    writeSync(file, Buffer.concat(lines).subarray(0, length));
+    digest.update(Buffer.concat(converted).subarray(0, length));
+    written += length;
+  }
+  closeSync(file);
+  return digest.digest('hex');
+}
+
+export async function sha256OfFile(path) {
+  const digest = createHash('sha256');
+  for await (const chunk of createReadStream(path)) digest.update(chunk);
+  return digest.digest('hex');
 }

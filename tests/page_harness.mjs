@@ -293,6 +293,17 @@ export function readDownload(got) {
   return readFileSync(got.path);
 }
 
+// Every download link of the page, taken in turn: each file's bytes by its name.
+export async function takeDownloads(page) {
+  const got = {};
+  const count = await page.evaluate(() => document.querySelectorAll('a.download').length);
+  for (let index = 0; index < count; ++index) {
+    const download = await page.download('a.download', index);
+    got[download.name] = readDownload(download);
+  }
+  return got;
+}
+
 // The memory of every process this one started (the browsers and all of theirs): the sum of
 // their proportional set sizes, sampled every 100 ms until stop() gives the peak in bytes;
 // median() gives the middle sample, which a moment's garbage not yet collected does not move.

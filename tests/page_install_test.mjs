@@ -6,15 +6,14 @@
 // installing.
 // Usage: node page_install_test.mjs SITE_FOLDER EXAMPLES_FOLDER chromium|firefox
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
-import { closeSync, cpSync, createReadStream, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync, writeSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
 
 import { chartTable } from './code_page_charts.mjs';
-import { encode } from './page_fixtures.mjs';
-import { endListing, fileUrl, holdReading, launch, readDownload, scenario, serve } from './page_harness.mjs';
+import { encode, sha256OfFile, writeNumberedLines } from './page_fixtures.mjs';
+import { endListing, fileUrl, holdReading, launch, readDownload, scenario, serve, takeDownloads } from './page_harness.mjs';
 import { compareTranscript, recordAnnouncements, transcriptOf } from './page_transcript.mjs';
 
 const [site, examples, browserName = 'chromium'] = process.argv.slice(2);
@@ -76,14 +75,22 @@ const transcriptName = (name) => name.replace(/^\S+: /, '').replace(/[^\p{L}\p{N
 // The page's worker has taken over the page and keeps its files.
 const controlled = (page) => page.waitFor(() => navigator.serviceWorker.controller !== null, undefined, 30000);
 
-async function downloads(page) {
-  const got = {};
-  const count = await page.evaluate(() => document.querySelectorAll('a.download').length);
-  for (let index = 0; index < count; ++index) {
-    const download = await page.download('a.download', index);
-    got[download.name] = readDownload(download);
+// Served once, then with the server gone: a reload converts a letter, from the cache alone.
+async function offlineOnceVisited(name) {
+  const server = await serve(hosted(name));
+  let page;
+  try {
+    page = await browser.open(server.url);
+    await controlled(page);
+  } finally {
+    server.close();
   }
-  return got;
+  await page.reload();
+  await page.setFiles('#files', [join(work, 'ПИСЬМО.TXT')]);
+  await done(page, 1);
+  assert.ok(readDownload(await page.download('a.download')).equals(expected['ПИСЬМО-1251.TXT']));
+  assert.deepEqual(page.watched.errors, []);
+  return page;
 }
 
 const done = (page, count) => page.waitFor((count) => document.querySelectorAll('.result.done').length >= count, count);
@@ -140,7 +147,7 @@ if (chromium) {
       await waitForWindow(async () => windows().length > 1 ||
         await launched.evaluate(() => document.querySelectorAll('.result.done').length === 3));
       assert.equal(windows().length, 1, 'the second launch opened another window');
-      const got = await downloads(launched);
+      const got = await takeDownloads(launched);
       assert.deepEqual(Object.keys(got).sort(), Object.keys(expected).sort());
       for (const [name, bytes] of Object.entries(got)) assert.ok(bytes.equals(expected[name]), `${name} differs`);
       compareTranscript(transcriptName(t.name), browserName, await transcriptOf(launched, { files: got }));
@@ -151,19 +158,7 @@ if (chromium) {
   });
 
   scenario('Chromium: offline once visited, a reload converts with the server gone', async () => {
-    const server = await serve(hosted('offline'));
-    const page = await browser.open(server.url);
-    try {
-      await controlled(page);
-    } finally {
-      server.close();
-    }
-    await page.reload();
-    await page.setFiles('#files', [join(work, 'ПИСЬМО.TXT')]);
-    await done(page, 1);
-    assert.ok(readDownload(await page.download('a.download')).equals(expected['ПИСЬМО-1251.TXT']));
-    assert.deepEqual(page.watched.errors, []);
-    await page.close();
+    await (await offlineOnceVisited('offline')).close();
   });
 
   scenario('Chromium: from a folder and over plain http from another computer, no manifest, no worker, nothing in the console', async () => {
@@ -193,20 +188,8 @@ async function waitForWindow(found, timeout = 30000) {
 
 if (!chromium) {
   scenario('Firefox: served, no script error and no word of installing, offline once visited; from a folder, no worker and nothing in the console', async () => {
-    const server = await serve(hosted('served'));
-    let page;
-    try {
-      page = await browser.open(server.url);
-      await controlled(page);
-    } finally {
-      server.close();
-    }
-    await page.reload();
-    await page.setFiles('#files', [join(work, 'ПИСЬМО.TXT')]);
-    await done(page, 1);
-    assert.ok(readDownload(await page.download('a.download')).equals(expected['ПИСЬМО-1251.TXT']));
+    let page = await offlineOnceVisited('served');
     assert.doesNotMatch(await page.evaluate(() => document.body.innerText), /instal/i);
-    assert.deepEqual(page.watched.errors, []);
     await page.close();
     page = await browser.open(fileUrl(site));
     await page.setFiles('#files', [join(work, 'ПИСЬМО.TXT')]);
@@ -225,7 +208,7 @@ if (chromium) {
     const folder = hosted('updated');
     const server = await serve(folder);
     const large = join(work, 'ОСТАТКИ.866');
-    const reference = writeLarge(large, 256 << 20);
+    const reference = writeNumberedLines(large, 256 << 20, ' │ Остатки склада на конец квартала ─┼─ Ёё\r\n');
     try {
       const page = await browser.open(server.url);
       await controlled(page);
@@ -248,7 +231,7 @@ if (chromium) {
       await done(page, 1);
       await page.waitFor(() => !document.getElementById('update-line').hidden);
       const download = await page.download('a.download', 0, 300000);
-      assert.equal(await digestOf(download.path), reference, 'the converted file is not whole');
+      assert.equal(await sha256OfFile(download.path), reference, 'the converted file is not whole');
       rmSync(download.path);
       compareTranscript(transcriptName(t.name), browserName, await transcriptOf(page));
       await Promise.all([page.page.waitForEvent('load'), page.evaluate(() => document.querySelector('#update-line button').click())]);
@@ -263,35 +246,6 @@ if (chromium) {
       server.close();
     }
   });
-}
-
-// DOS text, every line numbered; gives the sha256 of its conversion.
-function writeLarge(path, size) {
-  const rest = encode(' │ Остатки склада на конец квартала ─┼─ Ёё\r\n', 'ibm866');
-  const convertedRest = convert(rest);
-  const file = openSync(path, 'w');
-  const digest = createHash('sha256');
-  for (let number = 0, written = 0; written < size; number += 4096) {
-    const lines = [];
-    const converted = [];
-    for (let count = 0; count < 4096; ++count) {
-      const digits = Buffer.from(String(number + count).padStart(9));
-      lines.push(digits, rest);
-      converted.push(digits, convertedRest);
-    }
-    const length = Math.min(lines.reduce((sum, piece) => sum + piece.length, 0), size - written);
-    writeSync(file, Buffer.concat(lines).subarray(0, length));
-    digest.update(Buffer.concat(converted).subarray(0, length));
-    written += length;
-  }
-  closeSync(file);
-  return digest.digest('hex');
-}
-
-async function digestOf(path) {
-  const digest = createHash('sha256');
-  for await (const chunk of createReadStream(path)) digest.update(chunk);
-  return digest.digest('hex');
 }
 
 endListing(() => rmSync(work, { recursive: true, force: true }));

@@ -5,8 +5,7 @@
 // words, never "Converted" with a link that fails.
 // Usage: node page_large_test.mjs SITE_FOLDER chromium|firefox [MIB]
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
-import { closeSync, createReadStream, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync, writeSync } from 'node:fs';
+import { closeSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync, writeSync } from 'node:fs';
 import { crc32 } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -14,7 +13,7 @@ import { after, before, test } from 'node:test';
 
 import { chartTable } from './code_page_charts.mjs';
 import { dosName, dosWhen } from './dos_zip.mjs';
-import { encode } from './page_fixtures.mjs';
+import { encode, sha256OfFile, writeNumberedLines } from './page_fixtures.mjs';
 import { fileUrl, launch, sampleMemory, serve } from './page_harness.mjs';
 
 const [site, browserName, mebibytes = '1024'] = process.argv.slice(2);
@@ -35,38 +34,12 @@ const warmUp = join(work, 'warm-up.866');
 const table = chartTable();
 let reference;
 
+const line = ' │ Отчёт склада: остатки на конец квартала ─┼─ Ёё\r\n';
 before(() => {
-  // DOS text, so that no warning is due; every line numbered, so that a slice out of place shows.
-  // Digits pass unchanged, so each converted line is its number and the converted rest.
-  const rest = encode(' │ Отчёт склада: остатки на конец квартала ─┼─ Ёё\r\n', 'ibm866');
-  const convertedRest = Buffer.from(rest.map((byte) => table[byte]));
-  const file = openSync(input, 'w');
-  const digest = createHash('sha256');
-  let written = 0;
-  for (let number = 0; written < size; number += 4096) {
-    const lines = [];
-    const converted = [];
-    for (let count = 0; count < 4096; ++count) {
-      const digits = Buffer.from(String(number + count).padStart(9));
-      lines.push(digits, rest);
-      converted.push(digits, convertedRest);
-    }
-    const length = Math.min(lines.reduce((sum, piece) => sum + piece.length, 0), size - written);
-    writeSync(file, Buffer.concat(lines).subarray(0, length));
-    digest.update(Buffer.concat(converted).subarray(0, length));
-    written += length;
-  }
-  closeSync(file);
-  reference = digest.digest('hex');
-  writeFileSync(warmUp, rest);
+  reference = writeNumberedLines(input, size, line);
+  writeFileSync(warmUp, encode(line, 'ibm866'));
 });
 after(() => rmSync(work, { recursive: true, force: true }));
-
-async function digestOf(path) {
-  const digest = createHash('sha256');
-  for await (const chunk of createReadStream(path)) digest.update(chunk);
-  return digest.digest('hex');
-}
 
 // At rest: the median of a second's samples, once the browser has started all it starts for a
 // conversion (a loaded machine starts some of its processes seconds late: their memory is the
@@ -110,7 +83,7 @@ for (const [where, url] of [['from 127.0.0.1', () => server.url], ['from a folde
                                                status: document.querySelector('.status').textContent }));
       if (row.done) {
         const got = await page.download('a.download', 0, 600000);
-        assert.equal(await digestOf(got.path), reference, 'the download equals the reference');
+        assert.equal(await sha256OfFile(got.path), reference, 'the download equals the reference');
         rmSync(got.path, { force: true });
       } else {
         assert.ok(!onDisk, `failed with a disk route open: ${row.status}`);
