@@ -886,8 +886,8 @@ FAULTS = [
           "WriteConsoleW(error, text, static_cast<DWORD>(length), &written, nullptr);",
           "WriteConsoleW(error, text, static_cast<DWORD>(length - 1), &written, nullptr);", preset="windows",
           test="cli.windows"),
-    Fault("a message of the program's own not explained", "README.ru.md",
-          "| `input and output are the same file` |", "| `input and output are one file` |", test="cli.MessagesExplained"),
+    Fault("a reason of the system's not explained", "README.ru.md",
+          "| `Not a directory` |", "| `Not a folder` |", test="cli.MessagesExplained"),
     Fault("a full quota not explained in the manual page", "man/cp866to1251.1.in",
           '.B "Disk quota exceeded"', '.B "Disk quota full"', test="cli.MessagesExplained"),
     Fault("the .bat passes over a folder whose name ends in a dot", "conversion/cp866to1251-tree.bat",
@@ -895,7 +895,7 @@ FAULTS = [
     Fault("the README's tree command other than the one installed", "README.md",
           'touch -r "$file" -- "$0/$file" || exit 255', 'touch -r "$file" -- "$0/$file" || exit 1', test="recipes.posix"),
     Fault("the Russian README's .bat other than the one installed", "README.ru.md",
-          'if "%folder:~-1%"=="." set "unopened=%folder%"', "rem", test="recipes.posix"),
+          'if "%folder:~-1%"=="." set "unopened=%folder%"', "rem", preset="windows", test="recipes.windows"),
 ]
 
 # Where each preset builds; the aarch64 and Windows builds run their tests through an emulator,
