@@ -686,9 +686,10 @@ class MessagesExplained(InTemporaryFolder):
         for arguments, name, error in cases:
             with self.subTest(error=errno.errorcode[error]):
                 self.assert_explained(run(arguments), name, system_reason(error))
-        # A file size limit, its signal ignored, and a reader gone while SIGPIPE is ignored.
+        # A file size limit, its signal ignored, and a reader gone while SIGPIPE is ignored. The
+        # limit (200 blocks, 100 KiB or more) leaves room for a coverage build's own profile.
         large = self.write("large.866", bytes(4 << 20))
-        for script, name, error in [(f'ulimit -f 1; trap "" XFSZ; "$P" "{large}" out', "out", errno.EFBIG),
+        for script, name, error in [(f'ulimit -f 200; trap "" XFSZ; "$P" "{large}" out', "out", errno.EFBIG),
                                     # The program's own status, not head's.
                                     (f'trap "" PIPE; exit $({{ {{ "$P" "{large}"; echo $? >&4; }} | head -c 1 > /dev/null; }} 4>&1)',
                                      "standard output", errno.EPIPE)]:
