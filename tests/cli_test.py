@@ -702,7 +702,10 @@ class MessagesExplained(InTemporaryFolder):
         # read), a read-only medium, a protected file, a full quota, a bad medium.
         source = self.write("ОТЧЁТ.TXT", b"\x8e\xe2\xe7\xa5\xe2" * 100)
         target = self.folder / "out.1251"
-        cases = [("openat", errno.EACCES, source), ("openat", errno.EROFS, target), ("openat", errno.EPERM, target),
+        # musl opens with open where the system has it, glibc with openat; "?" passes over a call
+        # the system lacks.
+        opening = "?open,openat"
+        cases = [(opening, errno.EACCES, source), (opening, errno.EROFS, target), (opening, errno.EPERM, target),
                  ("write", errno.EDQUOT, target), ("read", errno.EIO, source)]
         for call, error, path in cases:
             with self.subTest(error=errno.errorcode[error]):
