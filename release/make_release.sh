@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds what a release publishes into dist/: the static Linux programs for x86_64 and aarch64,
-# the Windows program, the page, the Debian packages for amd64 and arm64, and SHA256SUMS. A
+# the Windows program and its installer, the page, the Debian and the RPM packages for both
+# architectures, and SHA256SUMS. A
 # release is a commit, so a work tree with changes or stray files is refused; the commit's time
 # stamps every archive and package, so the same commit gives the same bytes whoever builds it.
 # DIST_DIR may be new, empty or hold an earlier release, whose files the new one replaces; a
@@ -19,7 +20,8 @@ is_release_file() {
   case $1 in
     cp866to1251-*-x86_64-linux.tar.gz | cp866to1251-*-aarch64-linux.tar.gz | cp866to1251-*-x86_64-windows.zip | \
     cp866to1251-*-page.zip | cp866to1251_*_amd64.deb | cp866to1251_*_arm64.deb | libcp866to1251-dev_*_amd64.deb | \
-    libcp866to1251-dev_*_arm64.deb | SHA256SUMS) return 0 ;;
+    libcp866to1251-dev_*_arm64.deb | cp866to1251-*-x86_64-windows.msi | cp866to1251-*.x86_64.rpm | \
+    cp866to1251-*.aarch64.rpm | SHA256SUMS) return 0 ;;
   esac
   return 1
 }
@@ -92,6 +94,7 @@ mkdir "$folder"
 cp "$work/windows/cp866to1251.exe" "$work/windows/cp866to1251-tree.bat" "$folder/"
 add_texts "$folder" --windows
 release/make_archive.py "$folder" "$out/${folder##*/}.zip"
+release/make_msi.sh "$folder" "$out/${folder##*/}.msi" "$label"
 
 build page
 folder=$work/cp866to1251-$label-page
@@ -106,7 +109,13 @@ for preset in default aarch64; do
     { cat "$work/packages-$preset.log" >&2; fail "packaging $preset failed"; }
   cp "$work/packages-$preset"/*.deb "$out/"
 done
-(cd "$out" && sha256sum -- *.tar.gz *.zip *.deb > SHA256SUMS)
+for preset in rpm rpm-aarch64; do
+  build $preset
+  (cd "$work/$preset" && cpack -G RPM -B "$work/packages-$preset" > "$work/packages-$preset.log") ||
+    { cat "$work/packages-$preset.log" >&2; fail "packaging $preset failed"; }
+  cp "$work/packages-$preset"/*.rpm "$out/"
+done
+(cd "$out" && sha256sum -- *.tar.gz *.zip *.msi *.deb *.rpm > SHA256SUMS)
 
 # Only now, with every artifact made, is an earlier release in DIST replaced, and only its own
 # files.

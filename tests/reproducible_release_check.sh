@@ -3,7 +3,10 @@
 # (and so every cache under it, zig's included: the first has the caller's, warm from its builds,
 # the second an empty one), time zone and umask, and requires the two
 # SHA256SUMS to be identical, both runs to print no warning, and every artifact to carry inside
-# the version its file name gives, its packages lintian-clean. The second release is made over
+# the version its file name gives, its Debian packages lintian-clean and its RPMs rpmlint-clean.
+# wixl stamps each MSI it builds with a new revision code and the time, so the two MSIs are
+# compared by their tables, their summary but those three, and their files; the release's MSI is
+# then installed and removed under Wine (tests/msi_check.sh). The second release is made over
 # an earlier one, whose files it replaces. The archives carry both READMEs as text that points
 # at nothing they lack, and the manual pages where the README says.
 # Usage: tests/reproducible_release_check.sh, after npm ci.
@@ -53,6 +56,16 @@ for package in "$dist"/*.deb; do
   [ "${name#*_}" = "${label}_$(dpkg-deb -f "$package" Architecture).deb" ] || fail "$name is not named for $label"
   [ "$(dpkg-deb -f "$package" Version)" = "$label" ] || fail "$name holds version $(dpkg-deb -f "$package" Version)"
 done
+[ "$(ls "$dist"/*.rpm | wc -l)" -eq 4 ] || fail "the release does not hold the four RPMs"
+for package in "$dist"/*.rpm; do
+  name=${package##*/}
+  [ "$name" = "$(rpm -qp --qf '%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}' "$package").rpm" ] || fail "$name is not named as rpmbuild names it"
+  [ "$(rpm -qp --qf '%{VERSION}' "$package")" = "$label" ] || fail "$name holds version $(rpm -qp --qf '%{VERSION}' "$package")"
+  rpm -qp --changelog "$package" | sed -n 1p | grep -F -- "- $label-1" > /dev/null || fail "$name's changelog does not start with $label"
+done
+msi=cp866to1251-$label-x86_64-windows.msi
+[ "$(msiinfo export "$dist/$msi" Property | sed -n 's/^ProductVersion\t//p' | tr -d '\r')" = "${label%%[~+]*}" ] ||
+  fail "$msi does not hold the version ${label%%[~+]*}"
 # Each grep below reads its input to the end: under pipefail, one that stopped at its first match
 # could end the writer early and so fail the check.
 dpkg-deb --fsys-tarfile "$dist/cp866to1251_${label}_amd64.deb" | tar -xO ./usr/share/man/man1/cp866to1251.1.gz |
@@ -104,5 +117,25 @@ for folder in "$unpacked"/*; do
   done
 done
 lintian --fail-on error,warning --pedantic "$dist"/*.deb || fail "lintian found fault with the packages"
-diff "$scratch/first/dist/SHA256SUMS" "$scratch/second/dist/SHA256SUMS" || fail "the two releases differ"
-echo "reproducible release check: passed, $(wc -l < "$scratch/first/dist/SHA256SUMS") artifacts identical"
+lint=$(rpmlint -c "$root/release/rpmlint.toml" -r "$root/release/rpmlintrc" "$dist"/*.rpm 2>&1) &&
+  grep -q " 0 errors, 0 warnings, 0 badness;" <<< "$lint" || fail "rpmlint found fault with the packages: $lint"
+msi_contents() { # RUN: what the run's MSI installs and how, all but its revision code and times
+  local msi=$scratch/$1/dist/cp866to1251-$label-x86_64-windows.msi contents=$scratch/$1-msi
+  mkdir -p "$contents/files"
+  for table in $(msiinfo tables "$msi"); do
+    [ "$table" = _SummaryInformation ] || msiinfo export "$msi" "$table" > "$contents/$table.idt"
+  done
+  msiinfo suminfo "$msi" | grep -v -e '^Revision number' -e '^Created' -e '^Last saved' > "$contents/summary"
+  msiextract -C "$contents/files" "$msi" > /dev/null
+}
+msi_contents first
+msi_contents second
+diff -r "$scratch/first-msi" "$scratch/second-msi" || fail "the two releases' MSIs differ"
+[ "$(find "$scratch/first-msi/files" -type f | wc -l)" -eq 5 ] || fail "the MSI does not hold the five files"
+for run in first second; do
+  (cd "$scratch/$run/dist" && sha256sum --quiet -c SHA256SUMS) || fail "the $run release's SHA256SUMS does not match its files"
+done
+diff <(grep -v " $msi\$" "$scratch/first/dist/SHA256SUMS") <(grep -v " $msi\$" "$scratch/second/dist/SHA256SUMS") ||
+  fail "the two releases differ"
+"$root/tests/msi_check.sh" "$dist/$msi"
+echo "reproducible release check: passed, $(($(wc -l < "$scratch/first/dist/SHA256SUMS") - 1)) artifacts identical, the MSI by its tables and files"
