@@ -27,6 +27,7 @@ install() { # MSI...
     wine msiexec /i "$package" /qn > "$scratch/install.log" 2>&1 || fail "msiexec /i ${package##*/} failed: $(cat "$scratch/install.log")"
   done
   local installed
+  [ -d "$folder" ] || fail "nothing is installed in Program Files\\cp866to1251"
   installed=$(cd "$folder" && ls | tr '\n' ' ')
   [ "$installed" = "LICENSE.txt README.ru.txt README.txt cp866to1251-tree.bat cp866to1251.exe " ] ||
     fail "Program Files\\cp866to1251 holds: $installed"

@@ -914,7 +914,8 @@ RESULTS = REPOSITORY / "tests" / "mutation_results.json"
 # The checks .ci/run makes of the install, the plain build and the release are no preset's tests.
 NOT_READ_BY_ANY = ("docs/", ".ci/", "tests/mutation_results.json", "tests/mutation_check.py", "tests/install_check.sh",
                    "tests/manual_label_check.sh", "tests/plain_build_check.sh", "tests/release_dist_check.sh",
-                   "tests/reproducible_release_check.sh", "tests/version_label_check.sh")
+                   "tests/reproducible_release_check.sh", "tests/version_label_check.sh", "tests/rpm_check.sh",
+                   "tests/msi_check.sh")
 # The page is built for WebAssembly from translation/ and page/ alone, and tested by its own tests.
 NOT_READ_BY_PAGE = ("conversion/", "man/", "release/", "tests/fuzz/", "README.md", "README.ru.md",
                     "tests/CMakeLists.txt", "tests/cli_test.py", "tests/windows_", "tests/recipes_test.py",

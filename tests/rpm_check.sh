@@ -17,6 +17,9 @@ sample=$root/examples/report.866
 expected=$root/examples/report.1251
 fail() { echo "rpm check: $*" >&2; exit 1; }
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION \(.*\))$/\1/p' "$build/CPackConfig.cmake" | tr -d '"')
+# A snapshot's build writes its own, with the snapshot's entry on top.
+changelog=$root/CHANGELOG
+[ ! -f "$build/CHANGELOG" ] || changelog=$build/CHANGELOG
 
 example=$scratch/example.cpp
 awk '$0 == "<!-- tests/install_check.sh builds this as to1251.cpp -->" { found = 1; next }
@@ -33,6 +36,20 @@ check_packages() { # BUILD_DIR ARCHITECTURE COMPILER [EMULATOR...]
   lint=$(rpmlint -c "$root/release/rpmlint.toml" -r "$root/release/rpmlintrc" "$program_package" "$library_package" 2>&1) ||
     fail "rpmlint finds fault with the $architecture packages: $lint"
   echo "$lint" | grep -q " 0 errors, 0 warnings, 0 badness;" || fail "rpmlint warns of the $architecture packages: $lint"
+  local listed
+  listed=$(rpm -qpl "$program_package" | tr '\n' ' ')
+  [ "$listed" = "/usr/bin/cp866to1251 /usr/bin/cp866to1251-tree /usr/share/doc/cp866to1251 /usr/share/doc/cp866to1251/README.md /usr/share/doc/cp866to1251/README.ru.md /usr/share/licenses/cp866to1251 /usr/share/licenses/cp866to1251/LICENSE /usr/share/man/man1/cp866to1251-tree.1.gz /usr/share/man/man1/cp866to1251.1.gz /usr/share/man/ru/man1/cp866to1251-tree.1.gz /usr/share/man/ru/man1/cp866to1251.1.gz " ] ||
+    fail "the $architecture program package holds: $listed"
+  listed=$(rpm -qpl "$library_package" | tr '\n' ' ')
+  [ "$listed" = "/usr/include/cp866to1251 /usr/include/cp866to1251/translation.hpp /usr/lib64/cmake/cp866to1251 /usr/lib64/cmake/cp866to1251/cp866to1251-config-version.cmake /usr/lib64/cmake/cp866to1251/cp866to1251-config.cmake /usr/lib64/cmake/cp866to1251/cp866to1251-targets-release.cmake /usr/lib64/cmake/cp866to1251/cp866to1251-targets.cmake /usr/lib64/libcp866to1251-translation.a /usr/lib64/pkgconfig/cp866to1251.pc /usr/share/doc/cp866to1251-devel /usr/share/doc/cp866to1251-devel/library.md /usr/share/licenses/cp866to1251-devel /usr/share/licenses/cp866to1251-devel/LICENSE " ] ||
+    fail "the $architecture library package holds: $listed"
+  # The changelog's entries, item by item, as CHANGELOG (and a snapshot's entry) gives them.
+  for package in "$program_package" "$library_package"; do
+    diff <(sed -n 's/^  \* //p; s/^    //p' "$changelog") <(rpm -qp --changelog "$package" | sed -n 's/^- //p; s/^  //p') > /dev/null ||
+      fail "${package##*/}'s changelog is not CHANGELOG's"
+    [ "$(rpm -qp --changelog "$package" | grep -c '^\* ')" -eq "$(grep -c '^cp866to1251 (' "$changelog")" ] ||
+      fail "${package##*/}'s changelog has not one entry for each of CHANGELOG's"
+  done
   # The system's folders (/usr/bin, the manual's, pkgconfig's) belong to its own packages.
   local folders
   folders=$(rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$program_package" "$library_package" |
