@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The labels of release/version_label.sh in a scratch history, put in order by dpkg: snapshots
+# The labels of release/version_label.sh in a scratch history, put in order by dpkg and by rpm: snapshots
 # sort after every earlier commit's, the same day too, below their release before its tag and
 # above it after, and the tagged commit is the plain version.
 # Usage: tests/version_label_check.sh
@@ -41,6 +41,13 @@ for ((i = 1; i < ${#labels[@]}; i++)); do
 done
 dpkg --compare-versions "${labels[2]}" lt 1.0.0 || fail "a snapshot before the tag sorts after the release"
 dpkg --compare-versions "${labels[4]}" gt 1.0.0 || fail "a snapshot after the tag sorts before the release"
+# RPM's ordering, by which dnf and zypper upgrade, agrees.
+rpm_order() { rpm --eval "%{lua: print(rpm.vercmp('$1', '$2'))}"; }
+for ((i = 1; i < ${#labels[@]}; i++)); do
+  [ "$(rpm_order "${labels[i - 1]}" "${labels[i]}")" = -1 ] || fail "${labels[i - 1]} does not sort before ${labels[i]} for rpm"
+done
+[ "$(rpm_order "${labels[2]}" 1.0.0)" = -1 ] || fail "a snapshot before the tag sorts after the release for rpm"
+[ "$(rpm_order "${labels[4]}" 1.0.0)" = 1 ] || fail "a snapshot after the tag sorts before the release for rpm"
 
 # The day is the commit's in UTC whatever the caller's zone: 2026-12-22T08:00Z is still the 21st
 # at UTC-10 and already the 22nd at UTC+14.
