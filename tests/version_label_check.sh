@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The labels of release/version_label.sh in a scratch history, put in order by dpkg and by rpm: snapshots
-# sort after every earlier commit's, the same day too, below their release before its tag and
-# above it after, and the tagged commit is the plain version.
+# The labels of release/version_label.sh in a scratch history, put in order by dpkg and by rpm:
+# snapshots sort after every earlier commit's, the same day too, below their release before its
+# tag and above it after, and the tagged commit is the plain version.
 # Usage: tests/version_label_check.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
