@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds what a release publishes into dist/: the static Linux programs for x86_64 and aarch64,
 # the Windows program and its installer, the page, the Debian and the RPM packages for both
-# architectures, and SHA256SUMS. A
-# release is a commit, so a work tree with changes or stray files is refused; the commit's time
-# stamps every archive and package, so the same commit gives the same bytes whoever builds it.
+# architectures, and SHA256SUMS. A release is a commit, so a work tree with changes or stray
+# files is refused; the commit's time stamps every archive and package, so the same commit gives
+# the same bytes whoever builds it (the MSI all but its revision code and times).
 # DIST_DIR may be new, empty or hold an earlier release, whose files the new one replaces; a
 # folder that holds anything else is refused before anything is built, and nothing in it is
 # touched.

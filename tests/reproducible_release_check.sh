@@ -134,6 +134,8 @@ diff -r "$scratch/first-msi" "$scratch/second-msi" || fail "the two releases' MS
 [ "$(find "$scratch/first-msi/files" -type f | wc -l)" -eq 5 ] || fail "the MSI does not hold the five files"
 for run in first second; do
   (cd "$scratch/$run/dist" && sha256sum --quiet -c SHA256SUMS) || fail "the $run release's SHA256SUMS does not match its files"
+  [ "$(wc -l < "$scratch/$run/dist/SHA256SUMS")" -eq "$(($(ls "$scratch/$run/dist" | wc -l) - 1))" ] ||
+    fail "the $run release's SHA256SUMS does not list every artifact"
 done
 diff <(grep -v " $msi\$" "$scratch/first/dist/SHA256SUMS") <(grep -v " $msi\$" "$scratch/second/dist/SHA256SUMS") ||
   fail "the two releases differ"
