@@ -76,6 +76,14 @@ export class ArchiveBytes {
     return [start, end];
   }
 
+  // A stored member's first bytes, as they lie: a large member's are read on their own, not in
+  // a window of the archive.
+  async storedHead(member, length, windowed) {
+    const [start, end] = await this.rangeOf(member, windowed);
+    const stop = Math.min(end, start + length);
+    return windowed ? (await this.bytes(start, stop)).slice() : new Uint8Array(await this.blob.slice(start, stop).arrayBuffer());
+  }
+
   // A small member's bytes at once, checked as the stream checks them: ten thousand letters need
   // no streams of their own, which cost Firefox more than the letters do.
   async unpackedBytes(member) {
@@ -233,8 +241,30 @@ export class MemberFile {
     return bytes.buffer;
   }
 
+  // The member's own first bytes, unpacked, for what it is to be judged by: they are read no
+  // further than length, however large the member. A failure is the stream's, as its read gives.
+  async head(length) {
+    if (this.member.method === stored) return this.archive.storedHead(this.member, length, this.readAhead);
+    const head = new Uint8Array(Math.min(length, this.size));
+    const reader = this.stream().getReader();
+    let filled = 0;
+    try {
+      while (filled < head.length) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        const count = Math.min(value.length, head.length - filled);
+        head.set(value.subarray(0, count), filled);
+        filled += count;
+      }
+    } finally {
+      reader.cancel().catch(() => {});
+    }
+    return head.subarray(0, filled);
+  }
+
   // The whole member, as a reader takes it; or its first byte in the archive, which is how a
-  // failed read learns whether the archive itself is still there.
+  // failed read learns whether the archive itself is still there. Never the member's first
+  // bytes: those are head's.
   slice(start, end) {
     if (start === 0 && end >= this.size) return this;
     return this.archive.blob.slice(this.member.localOffset, this.member.localOffset + 1);

@@ -27,11 +27,13 @@ const otherArchives = [
 ];
 
 // A file's first bytes, for fileKindOf; none where they cannot be read, for the conversion's own
-// read to say why. read: the promise of its bytes where they are read ahead.
+// read to say why. read: the promise of its bytes where they are read ahead. An archive's member
+// gives its own head: a slice of it is no slice of its bytes.
 export async function fileHead(file, size, read) {
   if (size === 0) return new Uint8Array(0);
   try {
     if (read) return new Uint8Array(await read, 0, Math.min(size, headLength));
+    if (file.head) return await file.head(headLength);
     return new Uint8Array(await file.slice(0, headLength).arrayBuffer());
   } catch {
     return new Uint8Array(0);

@@ -239,3 +239,20 @@ test('a Zip64 archive of 65,536 members, past what the old end record counts, is
   assert.equal(members[65535].path, '255/255.TXT');
   assert.deepEqual(await bytesOf(archive, members[65535]), letter.subarray(0, 65535 % 97));
 });
+
+test('a member\'s head is its own first bytes, gathered from small pieces, and no more of it is unpacked', async () => {
+  // A browser's unpacking may hand a member's bytes on in pieces smaller than the head.
+  const data = randomBytes(40000, 3);
+  let pieces = 0;
+  const archive = {
+    unpacked: async () => new ReadableStream({
+      pull(controller) {
+        controller.enqueue(data.slice(pieces * 1000, (pieces + 1) * 1000));
+        pieces += 1;
+      },
+    }, { highWaterMark: 0 }),
+  };
+  const file = new MemberFile(archive, { method: 8, size: data.length, compressedSize: 1 << 20, modified: 0 });
+  assert.deepEqual(await file.head(16384), data.subarray(0, 16384));
+  assert.equal(pieces, 17, 'unpacked no further than the head');
+});

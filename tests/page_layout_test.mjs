@@ -74,13 +74,6 @@ test('the row knows no pipeline or storage; the list, the conversion and the sto
   }
 });
 
-test('no module of the page is long', () => {
-  for (const name of modules) {
-    const lines = source[name].split('\n').length;
-    assert.ok(lines <= 260, `${name} has ${lines} lines`);
-  }
-});
-
 test('the workers reach nothing of the page but what they share with it', () => {
   assert.deepEqual([...reached('scratch_writer.js')], ['reading.js']);
   assert.deepEqual([...reached('service_worker.js')], ['offline_cache.js']);

@@ -4,12 +4,14 @@
 // Usage: node page_list_test.mjs
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { deflateRawSync } from 'node:zlib';
 
 import { ConversionList } from '../page/conversion_list.js';
 import { languages } from '../page/languages.js';
 import { MemoryStore } from '../page/store_memory.js';
-import { chartTable } from './code_page_charts.mjs';
+import { chartTable, randomBytes } from './code_page_charts.mjs';
 import { dosName, dosZip } from './dos_zip.mjs';
+import { encode } from './page_fixtures.mjs';
 
 const table = chartTable();
 const words = languages.find(({ code }) => code === 'en').words;
@@ -90,7 +92,8 @@ const letter = '\x8F\xC4 ok\r\n';
 const converted = [0xcf, 0x5f, 0x20, 0x6f, 0x6b, 0x0d, 0x0a];
 
 async function bytesOf(kept) {
-  return [...new Uint8Array(await (kept.bytes ? new Blob([kept.bytes]) : kept).arrayBuffer())];
+  // A Blob has a bytes() of its own, where Node's is new enough.
+  return [...new Uint8Array(await (kept.bytes instanceof Uint8Array ? new Blob([kept.bytes]) : kept).arrayBuffer())];
 }
 
 test('files convert in the order they came, one at a time, and the summary comes once, at the end', async () => {
@@ -283,4 +286,58 @@ test('a file whose later part reads as another code page is warned where that pa
   const [row] = list.rows;
   assert.equal(row.count, 'converted');
   assert.deepEqual(row.marks.map((mark) => [mark.kind, mark.text(words)]), [['warning', words.laterPart('windows-1251', '90 KB')]]);
+});
+
+test('an archive\'s member is judged by its own first bytes, whatever its size and packing', async () => {
+  // Each kind that is kept as it was, beside DOS text, just below and above each size the reading
+  // of an archive turns on: the head judged (16 KiB), a member read ahead or in a window of the
+  // archive (64 KiB packed), and read ahead at all (1 MiB unpacked). Each is stored, deflated as
+  // stored blocks (packed a little larger than it is) and deflated small.
+  const prose = 'Прошу выдать Петрову И.С. со склада 3 двенадцать ящиков гвоздей, к оплате в течение недели. '
+    + 'Сверка остатков проводится в конце месяца, о чём составляется акт за подписью кладовщика.\r\n';
+  const textOf = (codePage, length) => {
+    const bytes = codePage === 'utf-8' ? new TextEncoder().encode(prose) : encode(prose, codePage);
+    return Buffer.concat(Array(Math.ceil(length / bytes.length)).fill(Buffer.from(bytes))).subarray(0, length);
+  };
+  const withStart = (start, length, seed) => Buffer.concat([Buffer.from(start, 'latin1'),
+    Buffer.from(randomBytes(length - start.length, seed))]);
+  const kinds = [
+    ['image', (length) => withStart('\xff\xd8\xff\xe0\x00\x10JFIF\x00', length, 1)],
+    ['program', (length) => withStart('MZ\x90\x00\x03\x00\x00\x00', length, 2)],
+    ['pdf', (length) => Buffer.concat([Buffer.from('%PDF-1.4\n'), textOf('utf-8', length - 9)])],
+    ['windows-1251', (length) => textOf('windows-1251', length)],
+    ['koi8-r', (length) => textOf('koi8-r', length)],
+    // Cut at a whole character: a member cut inside one is no longer UTF-8.
+    ['utf-8', (length) => textOf('utf-8', length - (length % 2))],
+    [null, (length) => textOf('ibm866', length)],
+  ];
+  const lengths = [(16 << 10) + 1, (64 << 10) - 1, (64 << 10) + 1, (1 << 20) - 1, (1 << 20) + 1];
+  const packings = [['stored', 0, null], ['deflated-as-stored', 8, { level: 0 }], ['deflated', 8, { level: 9 }]];
+  const members = [];
+  for (const [kind, make] of kinds) {
+    for (const length of lengths) {
+      for (const [packing, method, options] of packings) {
+        const data = make(length);
+        const name = `${kind ?? 'dos'}-${length}-${packing}.txt`;
+        members.push({ name: dosName(name), data, method, packed: options && deflateRawSync(data, options), kind, expectedName: name });
+      }
+    }
+  }
+  assert.ok(members.some(({ packed, data }) => packed && packed.length > (64 << 10) && data.length < (1 << 20)),
+            'a deflated member too large to be read in a window');
+  const store = new WatchedStore();
+  const list = listWith(store, watchedView());
+  list.add([{ path: 'СКЛАД.ZIP', file: new File([dosZip(members).bytes], 'СКЛАД.ZIP') }]);
+  await list.whenSettled();
+  const rows = list.rows.slice(1);
+  assert.equal(rows.length, members.length);
+  for (const [index, member] of members.entries()) {
+    const row = rows[index];
+    const what = `${row.path}: ${row.status(words)}`;
+    assert.equal(row.path, `СКЛАД/${member.expectedName}`);
+    assert.equal(row.count, member.kind ? 'kept' : 'converted', what);
+    assert.deepEqual(row.marks.map((mark) => mark.text(words)), member.kind ? [words.notDosText(member.kind)] : [], what);
+    const expected = member.kind ? member.data : Buffer.from(member.data.map((byte) => table[byte]));
+    assert.ok(Buffer.from(await bytesOf(row.result.file)).equals(expected), `${what}: its bytes`);
+  }
 });

@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { after, before } from 'node:test';
 
-import { chartTable } from './code_page_charts.mjs';
+import { chartTable, randomBytes } from './code_page_charts.mjs';
 import { dosName, dosZip, unicodePathField } from './dos_zip.mjs';
 import { encode, pageFixtures } from './page_fixtures.mjs';
 import { endListing, fileUrl, holdReading, launch, privateFolderFiles, readDownload, saveIntoPrivateFolder, scenario, scratchSizes,
@@ -40,6 +40,8 @@ const expected = {
 
 // DOS archives, laid out as PKZIP and Info-ZIP wrote them under DOS (dos_zip.mjs).
 const dosLetter = encode('Уважаемый Иван Петрович!\r\nВысылаю отчёт склада за март.\r\n', 'ibm866');
+const scan = Buffer.concat([Buffer.from([0xff, 0xd8, 0xff, 0xe0]), randomBytes(150 << 10, 7)]);
+const order = Buffer.from(encode('ПРИКАЗ № 12. Выдать со склада двенадцать ящиков гвоздей.\r\n'.repeat(1200), 'windows-1251'));
 const innerZip = dosZip([{ name: dosName('ВНУТРИ.TXT'), data: dosLetter, method: 0 }]).bytes;
 const dosArchive = dosZip([
   { name: dosName('ПИСЬМА\\'), folder: true },
@@ -49,6 +51,9 @@ const dosArchive = dosZip([
   { name: new TextEncoder().encode('Новое/заметка.txt'), data: dosLetter, flags: 0x800 },
   { name: dosName('..\\..\\AUTOEXEC.BAT'), data: dosLetter },
   { name: dosName('ВНУТРИ.ZIP'), data: innerZip, method: 0 },
+  // Too large to be read ahead: each is still judged by its own first bytes, and kept.
+  { name: dosName('СКАН.JPG'), data: scan },
+  { name: dosName('ПРИКАЗ.TXT'), data: order, method: 0 },
 ]).bytes;
 const dosArchiveResults = {
   'АРХИВ/ПИСЬМА/ПИСЬМО1-1251.TXT': sha256(convert(dosLetter)),
@@ -57,6 +62,8 @@ const dosArchiveResults = {
   'АРХИВ/Новое/заметка-1251.txt': sha256(convert(dosLetter)),
   'АРХИВ/AUTOEXEC-1251.BAT': sha256(convert(dosLetter)),
   'АРХИВ/ВНУТРИ.ZIP': sha256(innerZip),
+  'АРХИВ/СКАН.JPG': sha256(scan),
+  'АРХИВ/ПРИКАЗ.TXT': sha256(order),
 };
 
 let browser;
@@ -766,10 +773,11 @@ test(`${browserName} from 127.0.0.1: a DOS archive converts as a folder: its CP8
   const chosen = ['АРХИВ.ZIP', 'письмо.866'].map((name) => join(folder, name));
   const page = await visit(browser, server.url);
   await page.setFiles('#files', chosen);
-  await rowCount(page, 8);
+  await rowCount(page, 10);
   const rows = await rowTexts(page);
   assert.deepEqual(rows.map((row) => row.name), ['АРХИВ.ZIP', 'письмо.866', 'АРХИВ/ПИСЬМА/ПИСЬМО1.TXT', 'АРХИВ/ПИСЬМА/ПИСЬМО2.TXT',
-                                                 'АРХИВ/Отчёт.txt', 'АРХИВ/Новое/заметка.txt', 'АРХИВ/AUTOEXEC.BAT', 'АРХИВ/ВНУТРИ.ZIP']);
+                                                 'АРХИВ/Отчёт.txt', 'АРХИВ/Новое/заметка.txt', 'АРХИВ/AUTOEXEC.BAT', 'АРХИВ/ВНУТРИ.ZIP',
+                                                 'АРХИВ/СКАН.JPG', 'АРХИВ/ПРИКАЗ.TXT']);
   assert.equal(rows[0].link, null, 'the archive itself is not converted');
   const zipPath = await downloadAll(page);
   assert.deepEqual(zipContents(zipPath), { ...dosArchiveResults, 'письмо.1251': sha256(convert(dosLetter)) });
@@ -789,7 +797,7 @@ test(`${browserName} from 127.0.0.1: a DOS archive converts as a folder: its CP8
   assert.deepEqual(zipTimes(ownPath)['ПИСЬМА/ПИСЬМО2-1251.TXT'], [[1995, 3, 14, 13, 20, 30], false]);
   await page.setFiles('#files', chosen);
   await page.waitFor(() => !document.getElementById('list-notes').hidden);
-  assert.equal(await page.evaluate(() => document.querySelectorAll('.result').length), 8);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.result').length), 10);
   await compareWithTranscript(page, t, { zip: zipContents(zipPath) });
   await page.close();
 });
