@@ -15,7 +15,7 @@ const encryptedWithAes = 99;
 // Implode are those of the first PKZIP versions.
 const methodNames = { 1: 'Shrink', 2: 'Reduce', 3: 'Reduce', 4: 'Reduce', 5: 'Reduce', 6: 'Implode', 7: 'Tokenize',
                       9: 'Deflate64', 10: 'PKWARE DCL Implode', 12: 'bzip2', 14: 'LZMA', 16: 'IBM CMPSC',
-                      18: 'IBM TERSE', 19: 'IBM LZ77', 93: 'Zstandard', 94: 'MP3', 95: 'XZ', 96: 'JPEG',
+                      18: 'IBM TERSE', 19: 'IBM LZ77', 20: 'Zstandard', 93: 'Zstandard', 94: 'MP3', 95: 'XZ', 96: 'JPEG',
                       97: 'WavPack', 98: 'PPMd' };
 const earlyMethods = new Set([1, 2, 3, 4, 5, 6]);
 const folderAttribute = 0x10;
@@ -75,8 +75,10 @@ function memberOf({ nameBytes, extra, flags, method, time, date, crc, compressed
   const folder = /[/\\]$/.test(name) || (Boolean(external & folderAttribute) && values.size === 0);
   let failure = null;
   if (flags & 1 || method === encryptedWithAes) failure = new ArchiveError('encrypted');
+  // A method no archiver ever wrote is a header of garbage, not a method to name.
+  else if (method !== stored && method !== deflated && !methodNames[method]) failure = new ArchiveError('damagedHeader');
   else if (method !== stored && method !== deflated)
-    failure = new ArchiveError(earlyMethods.has(method) ? 'earlyMethod' : 'method', methodNames[method] ?? `#${method}`);
+    failure = new ArchiveError(earlyMethods.has(method) ? 'earlyMethod' : 'method', methodNames[method]);
   return { name, path, renamed: changed, folder, flags, method, crc, compressedSize: values.compressedSize,
            size: values.size, zip64Rest: values.zip64Rest ?? null, nameLength: nameBytes.length, dos, unixTime,
            modified: unixTime !== null ? unixTime * 1000 : dosModified(dos), failure, dataOffset: null, limit: Infinity };
@@ -122,8 +124,9 @@ async function listedMembers(archive, { count, directorySize, directoryOffset, e
 }
 
 // Each member's record must end before the next begins and before the table of contents: one
-// that reaches into another is refused, as are members that share their data.
-function withoutOverlaps(members, directoryStart) {
+// that reaches into another is refused, as are members that share their data. One whose header
+// would lie past the archive's end was cut off with it.
+function withoutOverlaps(members, directoryStart, archiveSize) {
   const files = members.filter((member) => !member.folder).sort((a, b) => a.localOffset - b.localOffset);
   // Where each must end: where the next one starts (members that share a start share it).
   let following = directoryStart;
@@ -135,6 +138,7 @@ function withoutOverlaps(members, directoryStart) {
   let reach = 0;
   files.forEach((member) => {
     const end = member.localOffset + 30 + member.nameLength + member.compressedSize;
+    if (member.localOffset + 30 > archiveSize) member.failure ??= new ArchiveError('cut');
     if ((member.localOffset < reach || end > directoryStart) && !member.failure) member.failure = new ArchiveError('overlap');
     reach = Math.max(reach, end);
   });
@@ -188,9 +192,10 @@ async function confirmed(archive, member) {
 }
 
 // The members one local header after another, from start, until something else begins; a
-// member cut short by the archive's end is the last, and fails.
+// member cut short by the archive's end is the last, and fails. Gives {members, cut}.
 async function recoveredMembers(archive, start) {
   const members = [];
+  let cut = false;
   for (let at = start; at + 30 <= archive.size;) {
     const header = await archive.bytes(at, at + 30);
     const view = viewOf(header);
@@ -214,6 +219,7 @@ async function recoveredMembers(archive, start) {
         : await descriptorAfter(archive, member, member.zip64Rest !== null);
       if (!found) {
         member.failure ??= new ArchiveError('cut');
+        cut = true;
         break;
       }
       Object.assign(member, { crc: found.crc, compressedSize: found.compressedSize, size: found.size });
@@ -221,16 +227,18 @@ async function recoveredMembers(archive, start) {
     } else next = member.dataOffset + member.compressedSize;
     if (next > archive.size) {
       member.failure ??= new ArchiveError('cut');
+      cut = true;
       break;
     }
     member.limit = next;
     at = next;
   }
-  return members;
+  return { members, cut };
 }
 
-// archive: ArchiveBytes. Gives {members, recovered}, recovered telling that the table of
-// contents was lost and the members found by their headers; throws an ArchiveError for a part of
+// archive: ArchiveBytes. Gives {members, recovered, cut}, recovered telling that the table of
+// contents was lost and the members found by their headers, cut that the archive ends inside its
+// last member, whose header says more than is left of it; throws an ArchiveError for a part of
 // a split archive, and for an archive of which nothing can be read.
 export async function readArchive(archive) {
   const tailStart = Math.max(0, archive.size - (22 + 0xffff + 20));
@@ -250,10 +258,10 @@ export async function readArchive(archive) {
                    directoryOffset: Number(zip64.getBigUint64(48, true)), endAt: at };
     }
     const listed = await listedMembers(archive, record);
-    if (listed) return { members: withoutOverlaps(listed.members, listed.directoryStart), recovered: false };
+    if (listed) return { members: withoutOverlaps(listed.members, listed.directoryStart, archive.size), recovered: false, cut: false };
   }
   const head = viewOf(await archive.bytes(0, 4));
-  const members = await recoveredMembers(archive, head.byteLength === 4 && head.getUint32(0, true) === 0x30304b50 ? 4 : 0);
+  const { members, cut } = await recoveredMembers(archive, head.byteLength === 4 && head.getUint32(0, true) === 0x30304b50 ? 4 : 0);
   if (members.length === 0) throw new ArchiveError('damagedArchive');
-  return { members, recovered: true };
+  return { members, recovered: true, cut };
 }

@@ -12,38 +12,31 @@ function zipFormat(members) {
   return Object.entries(folders).find(([folder]) => names.some((name) => name.startsWith(folder)))?.[1] ?? 'zip-format';
 }
 
-// An archive opened in a list: its row, its members' rows as they are listed, and how many of
-// them have yet to finish; once the last has, its row offers the archive's own zip of them.
-export class OpenedArchive {
-  constructor(row, count) {
-    Object.assign(this, { row, rows: [], left: count });
-  }
-
-  // Gives whether that was the last.
-  memberFinished() {
-    if (--this.left > 0) return false;
-    const results = this.rows.map((member) => member.result).filter(Boolean);
-    if (results.length > 0) this.row.offerArchive(results);
-    return true;
-  }
-}
-
 // АРХИВ.ZIP gives АРХИВ, an archive without an extension its own name.
 export function archiveFolder(path) {
   const dot = path.lastIndexOf('.');
   return dot > path.lastIndexOf('/') + 1 ? path.slice(0, dot) : path;
 }
 
+// The name of an archive's own zip, before the store adds -1251: a zip whatever the archive's
+// extension (КАССА92.DAT gives КАССА92.ZIP), in small letters where its extension, or else its
+// name, has them.
+export function ownZipPath(path) {
+  const folder = archiveFolder(path);
+  const extension = path.slice(folder.length + 1);
+  const cased = /\p{L}/u.test(extension) ? extension : folder.slice(folder.lastIndexOf('/') + 1);
+  return `${folder}.${/\p{Ll}/u.test(cased) ? 'zip' : 'ZIP'}`;
+}
+
 // file: the archive, at path in the list. Gives {format} for an office file or the like
-// ('word', 'excel', 'powerpoint' or 'zip-format'); else {found, recovered}: found as a choice's
-// files are, [{path, file, inArchive, renamedFrom}] or,
-// for a member that cannot be read, [{path, size, error, inArchive, renamedFrom}] (renamedFrom:
-// the name as the archive holds it, where that was changed, else null); recovered: the table of contents was lost and the
-// members found by their own headers. Throws an ArchiveError, or the browser's error where the
+// ('word', 'excel', 'powerpoint' or 'zip-format'); else {found, recovered, cut}: found as a
+// choice's files are, [{path, file, inArchive, renamedFrom}] or, for a member that cannot be read,
+// [{path, size, error, inArchive, renamedFrom}] (renamedFrom: the name as the archive holds it,
+// where that was changed, else null); recovered and cut as readArchive gives them. Throws an ArchiveError, or the browser's error where the
 // archive cannot be read.
 export async function openArchive(file, path) {
   const archive = new ArchiveBytes(file);
-  const { members, recovered } = await readArchive(archive);
+  const { members, recovered, cut } = await readArchive(archive);
   const format = zipFormat(members);
   if (format) return { format };
   const folder = archiveFolder(path);
@@ -52,5 +45,5 @@ export async function openArchive(file, path) {
     if (member.failure) return { ...entry, size: member.size, error: member.failure };
     return { ...entry, file: new MemberFile(archive, member) };
   });
-  return { found, recovered };
+  return { found, recovered, cut };
 }

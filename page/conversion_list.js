@@ -1,9 +1,10 @@
 // One list of files, from the first chosen to Clear: its rows, the queue in which they are
-// converted one at a time, the small files read ahead of their turn, the names taken, and the
-// files chosen and not yet listed. It touches no element of the page: it tells its view which
-// rows changed, what to announce, and when every file has finished. Clear cancels the list and
-// makes a new one.
-import { OpenedArchive, archiveFolder, openArchive } from './archive_files.js';
+// converted one at a time, the small files read ahead of their turn, the names taken, the
+// files chosen and not yet listed, and the archives opened. It touches no element of the page:
+// it tells its view which rows changed, what to announce, and when every file has finished; the
+// view's buttons ask it to cancel a file, to convert one anyway, or for an archive's own zip.
+// Clear cancels the list and makes a new one.
+import { archiveFolder, openArchive, ownZipPath } from './archive_files.js';
 import { ConversionError, ReadAheadQueue, convertFile } from './convert_file.js';
 import { failureText, withAdvice } from './failures.js';
 import { fileHead, fileKindOf } from './file_kind.js';
@@ -12,6 +13,7 @@ import { ResultNames } from './names.js';
 import { countRows } from './row_counts.js';
 import { marksOf, notDosText } from './not_dos_text.js';
 import { beforeDosDates } from './zip.js';
+import { zipOfResults } from './zip_results.js';
 
 // Chromium takes a file's size from the disk when first asked, a third of a millisecond each:
 // ten thousand files are listed a hundred at a time, the page answering in between.
@@ -22,6 +24,14 @@ const keyOf = ({ path, file }) => `${path}\n${file.size}\n${file.lastModified}`;
 
 // A cleared list's rows finish unseen and unsaid.
 const unseen = { changed() {}, announce() {}, note() {}, settled() {} };
+
+// An archive opened in a list: its row, its members' rows as they are listed, how many of them
+// have yet to finish, and its own zip once asked for, until one of its members changes.
+class OpenedArchive {
+  constructor(row, count) {
+    Object.assign(this, { row, rows: [], left: count, zip: null });
+  }
+}
 
 export class ConversionList {
   // translation, store: promises of the translation module and of the ResultStore. view:
@@ -42,6 +52,8 @@ export class ConversionList {
     this.unlisted = 0;
     this.readAhead = new ReadAheadQueue();
     this.listed = new Set(); // each file's path, size and time, so that none is listed twice
+    this.sources = new Map(); // a row → {file, size, inArchive, archive}: what it converts
+    this.archives = new Map(); // an archive's row → its OpenedArchive
     this.clearing = new AbortController();
   }
 
@@ -52,7 +64,9 @@ export class ConversionList {
   // found: [{path, file}] or [{path, error}] of a choice or a drop, in their order, or an
   // archive's members. A file of an earlier choice (path, size, time) is not listed again; one
   // choice's own files all differ, whatever their paths say (a files input gives no folders).
-  add(found) {
+  // choice: {again, parts}, shared by the parts of one choice (a drop's items, each added once it
+  // is walked), so that the files not listed again are counted and said once, for all of them.
+  add(found, choice = { again: 0, parts: 1 }) {
     this.unlisted += found.length;
     this.listing = this.listing.then(async () => {
       let again = 0;
@@ -72,7 +86,10 @@ export class ConversionList {
         }
       }
       for (const key of keys) this.listed.add(key);
-      if (again > 0) this.view.note('again', (words) => words.alreadyListed(again));
+      choice.again += again;
+      const count = choice.again;
+      if (--choice.parts > 0 || count === 0) return;
+      this.view.note('again', (words) => words.alreadyListed(count));
     });
   }
 
@@ -111,6 +128,49 @@ export class ConversionList {
     this.view.changed(row);
   }
 
+  // The row's Cancel: the file stops, or never starts.
+  cancelRow(row) {
+    row.cancel();
+    this.update(row);
+  }
+
+  // "Convert anyway": a file kept as it was waits again, to be converted as DOS text whatever it
+  // looks like, in its row's place. Its archive's zip waits for it, and is made anew.
+  convertAgain(row) {
+    const source = this.sources.get(row);
+    if (!source || !row.kept || this.cleared) return;
+    row.waitAsDosText();
+    this.finished -= 1;
+    const { archive } = source;
+    if (archive) {
+      archive.left += 1;
+      archive.zip = null;
+      archive.row.offersZip = false;
+      this.update(archive.row);
+    }
+    this.enqueue(row);
+  }
+
+  // An archive's own zip, once its last member has finished: its members' results as they are
+  // now, under the archive's own folders, made once and given again until one of them changes.
+  // Gives the promise of what zipOfResults gives, or of null where there is none to make.
+  archiveZip(row) {
+    const archive = this.archives.get(row);
+    if (!archive || archive.left > 0 || this.cleared) return Promise.resolve(null);
+    if (!archive.zip) {
+      // Inside its zip, a member's path starts below the archive's own folder.
+      const depth = row.archiveFolder.split('/').length;
+      const entries = archive.rows.filter((member) => member.result)
+        .map(({ result }) => ({ ...result, name: result.name.split('/').slice(depth).join('/') }));
+      const zip = this.store.then(({ current }) => zipOfResults(current, this.names, entries, ownZipPath(row.path)));
+      archive.zip = zip;
+      zip.then((made) => {
+        if (made.failed && archive.zip === zip) archive.zip = null; // tried again at the next click
+      });
+    }
+    return archive.zip;
+  }
+
   // from: an archive's member's {archive (an OpenedArchive), renamedFrom}.
   addRow(path, size, { archive = null, renamedFrom = null } = {}) {
     const row = new FileRow(path, size);
@@ -128,9 +188,12 @@ export class ConversionList {
   }
 
   // Once every file has finished, the summary is announced: one sentence, not one per file.
-  // Once an archive's last member has, the archive offers its own zip of them.
+  // Once an archive's last member has, the archive offers its own zip of those converted.
   settle(row, archive = null) {
-    if (archive?.memberFinished()) this.update(archive.row);
+    if (archive && --archive.left === 0) {
+      archive.row.offersZip = archive.rows.some((member) => member.result);
+      this.update(archive.row);
+    }
     this.finished += 1;
     if (this.finished === this.rows.length && this.unlisted === 0) this.view.settled();
     this.update(row);
@@ -144,12 +207,12 @@ export class ConversionList {
     const size = file.size;
     const row = this.addRow(path, size, entry);
     if (!inArchive || file.readAhead) this.readAhead.push(row, file, size);
-    this.enqueue(row, file, size, inArchive, archive);
+    this.sources.set(row, { file, size, inArchive, archive });
+    this.enqueue(row);
   }
 
-  // again: asked for once more, to be converted as DOS text whatever it looks like.
-  enqueue(row, file, size, inArchive, archive, again = false) {
-    if (again) this.finished -= 1;
+  enqueue(row) {
+    const { file, size, inArchive, archive } = this.sources.get(row);
     row.say((words) => words.waiting(words.size(size)));
     this.update(row);
     // A failure of any kind ends this file's row, never the queue: the next file starts.
@@ -157,7 +220,6 @@ export class ConversionList {
       console.error(error); // a fault of the page's own, which the tests count as a script error
       this.fail(row, failureText('unexpected', null, row.path));
     }).finally(() => this.settle(row, archive)));
-    row.again = () => this.enqueue(row, file, size, inArchive, null, true);
   }
 
   // A file the browser would not give, or an archive's member that cannot be read (encrypted,
@@ -176,12 +238,15 @@ export class ConversionList {
       this.fail(row, failureText('read', error, row.path));
     });
     if (!opened || opened.format) return opened ?? null;
-    const { found, recovered } = opened;
+    const { found, recovered, cut } = opened;
     const folder = archiveFolder(row.path);
     row.openAsArchive((words) => words.archiveOpened(found.length, folder), folder);
     this.update(row);
-    if (recovered) this.view.note(`recovered ${row.path}`, (words) => words.recovered(row.path, found.length));
+    // Recovered: those whose headers were read whole, not the one the archive's end cut short.
+    const whole = found.filter((entry) => entry.file).length;
+    if (recovered) this.view.note(`recovered ${row.path}`, (words) => words.recovered(row.path, whole, cut));
     const archive = new OpenedArchive(row, found.length);
+    this.archives.set(row, archive);
     this.add(found.map((entry) => ({ ...entry, archive })));
     return null;
   }

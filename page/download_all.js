@@ -1,11 +1,8 @@
 // "Download all": a zip of every converted file of the list, under its folders and dates. It
 // holds every file chosen before the click that was converted: it is made once the last of them
 // has finished, and then offered at once. One click makes one zip; a file converted since makes
-// the next click make a new one. An archive's row asks for its own zip the same way: its
-// members converted, under the archive's own folders and dates.
-import { failureOf } from './failures.js';
-import { readableOrThrow } from './kept_results.js';
-import { writeZip } from './zip.js';
+// the next click make a new one. An archive's own zip, which the list makes, is offered here too.
+import { zipOfResults } from './zip_results.js';
 
 export class DownloadAll {
   // elements: {line, link, message, contents}; store: the promise of the ResultStore;
@@ -14,7 +11,7 @@ export class DownloadAll {
     Object.assign(this, { elements, texts, store, currentList });
     this.making = false;
     this.zip = null; // {address, list, count}: the zip offered, of the list's first count results
-    this.archiveZips = new Map(); // an archive's row → the address of its own zip
+    this.archiveZips = new Map(); // an archive's own zip, as a Blob → its address
     elements.link.addEventListener('click', (event) => this.clicked(event));
   }
 
@@ -87,70 +84,41 @@ export class DownloadAll {
     }
   }
 
-  // row: an archive's, offering its members' results; its zip is made once and offered again.
-  async archive(row) {
-    const list = this.currentList();
-    if (this.making || !list.rows.includes(row)) return;
-    // A link of its own, in the document while it is followed, as Firefox wants.
-    const link = document.createElement('a');
-    link.hidden = true;
-    document.body.append(link);
-    setTimeout(() => link.remove(), 1000);
-    if (this.archiveZips.has(row)) {
-      link.href = this.archiveZips.get(row);
-      link.download = row.archiveZipName;
-      link.click();
+  // zip: an archive's own, as the list's archiveZip gives it, offered through a link of its own,
+  // which is in the document while it is followed, as Firefox wants. The same zip clicked for
+  // again has the same address.
+  offer(zip) {
+    if (!zip) return;
+    const { message } = this.elements;
+    message.hidden = true;
+    if (!zip.blob) {
+      this.texts.show(message, zip.message);
+      message.hidden = false;
       return;
     }
-    // Inside its zip, a member's path starts below the archive's own folder.
-    const depth = row.archiveFolder.split('/').length;
-    const entries = row.archiveResults.map((result) => ({ ...result, name: result.name.split('/').slice(depth).join('/') }));
-    this.making = true;
-    this.elements.message.hidden = true;
-    try {
-      const made = await this.make(entries, list, { path: row.path, link });
-      if (made) {
-        this.archiveZips.set(row, made.address);
-        row.archiveZipName = made.name;
-      }
-    } finally {
-      this.making = false;
-      this.draw();
-    }
+    if (!this.archiveZips.has(zip.blob)) this.archiveZips.set(zip.blob, URL.createObjectURL(zip.blob));
+    const link = document.createElement('a');
+    link.hidden = true;
+    link.href = this.archiveZips.get(zip.blob);
+    link.download = zip.name;
+    document.body.append(link);
+    setTimeout(() => link.remove(), 1000);
+    link.click();
   }
 
-  // Gives {address, name} of the zip offered through link, or null where it was saved into a
-  // folder or failed, as the message says. path: an archive's, whose zip it is.
-  async make(entries, list, { path = null, link = this.elements.link } = {}) {
-    const store = (await this.store).current;
-    const { message } = this.elements;
-    let name = 'converted-1251.zip';
-    try {
-      name = await store.zipName(list.names, path);
-      const result = await store.create(name, entries.reduce((sum, entry) => sum + entry.file.size, 0));
-      let offer;
-      try {
-        await writeZip(entries, result);
-        offer = store.zipOffer(await readableOrThrow(await result.finish()), name);
-      } catch (error) {
-        await result.abandon();
-        throw error;
-      }
-      if (offer.message) {
-        this.texts.show(message, offer.message);
-        message.hidden = false;
-        return null;
-      }
-      link.href = URL.createObjectURL(offer.blob);
-      link.download = name;
-      // Known before the click, which the link's own handler then lets through.
-      if (!path) this.zip = { address: link.href, list, count: entries.length };
-      link.click();
-      return { address: link.href, name };
-    } catch (error) {
-      this.texts.show(message, store.zipFailure(failureOf('keep', error, name) === 'full'));
+  // Offers the zip of entries through the link of "Download all", or says why it cannot.
+  async make(entries, list) {
+    const made = await zipOfResults((await this.store).current, list.names, entries);
+    const { link, message } = this.elements;
+    if (!made.blob) {
+      this.texts.show(message, made.message);
       message.hidden = false;
-      return null;
+      return;
     }
+    link.href = URL.createObjectURL(made.blob);
+    link.download = made.name;
+    // Known before the click, which the link's own handler then lets through.
+    this.zip = { address: link.href, list, count: entries.length };
+    link.click();
   }
 }

@@ -8,6 +8,8 @@ const drawingEvery = 100;
 const rowsPerPart = 100;
 const rowHeight = 4; // rem, about what a converted row takes on a wide screen
 
+import { RowView } from './row_view.js';
+
 // One line over the list: how many files are converted, and of them carry a warning or a
 // notice, are kept as they were, failed, or wait. Each count leads to the first of its rows.
 // Gives its pieces: texts, and [kind, text] of each count.
@@ -33,10 +35,18 @@ export function summaryText(words, counts) {
 
 export class ListView {
   // elements: {section, results, summary, notes, announcer}; texts: the LanguageTexts;
-  // drawnAlso(): what else is drawn with the list (its "Download all").
-  constructor({ elements, language, texts, drawnAlso }) {
+  // drawnAlso(): what else is drawn with the list (its "Download all"); offerZip(zip): offers an
+  // archive's own zip, as the list's archiveZip gives it.
+  constructor({ elements, language, texts, drawnAlso, offerZip }) {
     Object.assign(this, { elements, language, texts, drawnAlso });
     this.list = null;
+    this.views = new Map(); // a row → its RowView
+    // What a row's buttons ask of the list on the page now.
+    this.actions = {
+      cancel: (row) => this.list.cancelRow(row),
+      convertAgain: (row) => this.list.convertAgain(row),
+      archiveZip: async (row) => offerZip(await this.list.archiveZip(row)),
+    };
     this.notes = new Map(); // key → the text of its line over the list
     this.changedRows = new Set();
     this.drawing = false;
@@ -52,6 +62,7 @@ export class ListView {
   show(list) {
     this.list = list;
     this.changedRows.clear();
+    this.views.clear();
     for (const link of this.elements.results.querySelectorAll('a.download')) URL.revokeObjectURL(link.href);
     this.elements.results.replaceChildren();
     this.notes.clear();
@@ -105,8 +116,10 @@ export class ListView {
     const words = this.language.words;
     const added = [];
     for (const row of this.changedRows) {
-      row.draw(words);
-      if (!row.item.isConnected) added.push(row.item);
+      if (!this.views.has(row)) this.views.set(row, new RowView(row, this.actions));
+      const view = this.views.get(row);
+      view.draw(words);
+      if (!view.item.isConnected) added.push(view.item);
     }
     this.changedRows.clear();
     this.append(added);
@@ -145,10 +158,10 @@ export class ListView {
   }
 
   showFirst(kind) {
-    const first = this.list.rows.find((row) => row.countedAs(kind));
-    if (!first?.item) return;
-    first.item.tabIndex = -1;
-    first.item.scrollIntoView({ block: 'center' });
-    first.item.focus();
+    const first = this.views.get(this.list.rows.find((row) => row.countedAs(kind)))?.item;
+    if (!first) return;
+    first.tabIndex = -1;
+    first.scrollIntoView({ block: 'center' });
+    first.focus();
   }
 }

@@ -36,6 +36,7 @@ const view = new ListView({
     downloadAll.draw();
     offline.draw();
   },
+  offerZip: (zip) => downloadAll.offer(zip),
 });
 
 function newList(after) {
@@ -108,8 +109,9 @@ addEventListener('drop', (event) => {
   dropZone.classList.remove('dragging');
   const items = droppedItems(event.dataTransfer);
   const into = list;
+  const choice = { again: 0, parts: items.length };
   (async () => {
-    for (const item of items) into.add(await item);
+    for (const item of items) into.add(await item, choice);
   })();
 });
 
@@ -118,8 +120,6 @@ window.launchQueue?.setConsumer(async ({ files }) => {
   if (files.length > 0) list.add(await launchedFiles(files));
 });
 offline.start();
-
-byId('results').addEventListener('archive-download', (event) => downloadAll.archive(event.detail));
 
 // Clear: what waits or converts is cancelled, said once, and the list, the zip, the names taken
 // and the results kept go; the next choice starts afresh, once the cancelled files have stopped.

@@ -2,37 +2,40 @@
 // only when asked for. Made in the row's item when it first has any.
 import { element } from './elements.js';
 
-// A row's details may open before it finishes (an archive's member renamed), and take its
-// marks and preview later: each sentence is made when first drawn, before the preview.
-export function drawDetails(row, words) {
-  if (!row.details) {
-    row.details = element('details');
-    row.details.append(element('summary'));
-    row.item.append(row.details);
+// view: a RowView. A row's details may open before it finishes (an archive's member renamed),
+// and take its marks and preview later: each sentence is made when first drawn, before the
+// preview.
+export function drawDetails(view, words) {
+  const { row } = view;
+  if (!view.details) {
+    view.details = element('details');
+    view.details.append(element('summary'));
+    view.item.append(view.details);
   }
   for (const mark of [...row.marks, ...row.remarks]) {
-    if (mark.sentence) continue;
-    mark.sentence = element('p', mark.kind ?? 'remark');
-    row.details.insertBefore(mark.sentence, row.previewButton ?? row.shown ?? null);
+    if (view.sentences.has(mark)) continue;
+    const sentence = element('p', mark.kind ?? 'remark');
+    view.sentences.set(mark, sentence);
+    view.details.insertBefore(sentence, view.previewButton ?? view.shown ?? null);
   }
-  if (row.preview && !row.previewButton && !row.shown) {
-    row.previewButton = element('button', 'show-preview');
-    row.previewButton.type = 'button';
-    row.previewButton.addEventListener('click', () => showPreview(row));
-    row.details.append(row.previewButton);
+  if (row.preview && !view.previewButton && !view.shown) {
+    view.previewButton = element('button', 'show-preview');
+    view.previewButton.type = 'button';
+    view.previewButton.addEventListener('click', () => showPreview(view));
+    view.details.append(view.previewButton);
   }
-  row.details.firstChild.textContent = words.details;
-  for (const mark of [...row.marks, ...row.remarks]) mark.sentence.textContent = mark.text(words);
-  if (row.previewButton) row.previewButton.textContent = words.showPreview;
-  row.shown?.setAttribute('aria-label', words.previewLabel(row.preview.fileName));
+  view.details.firstChild.textContent = words.details;
+  for (const mark of [...row.marks, ...row.remarks]) view.sentences.get(mark).textContent = mark.text(words);
+  if (view.previewButton) view.previewButton.textContent = words.showPreview;
+  view.shown?.setAttribute('aria-label', words.previewLabel(row.preview.fileName));
 }
 
 // Decoded only now: most results are never looked at.
-function showPreview(row) {
-  row.shown = element('pre', 'preview');
-  row.shown.textContent = new TextDecoder('windows-1251').decode(row.preview.bytes);
-  row.shown.tabIndex = 0; // so that a wide table can be scrolled from the keyboard
-  row.previewButton.replaceWith(row.shown);
-  row.previewButton = null;
-  row.draw(row.words);
+function showPreview(view) {
+  view.shown = element('pre', 'preview');
+  view.shown.textContent = new TextDecoder('windows-1251').decode(view.row.preview.bytes);
+  view.shown.tabIndex = 0; // so that a wide table can be scrolled from the keyboard
+  view.previewButton.replaceWith(view.shown);
+  view.previewButton = null;
+  view.draw(view.words);
 }

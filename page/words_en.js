@@ -57,6 +57,7 @@ export const englishWords = {
     encrypted: 'Encrypted: the page cannot read it without its password.',
     earlyMethod: (method) => `Compressed with ${method}, an early PKZIP method the page cannot read.`,
     method: (method) => `Compressed with ${method}, a method the page cannot read.`,
+    damagedHeader: 'Damaged: its header in the archive cannot be read.',
     damagedArchive: 'A damaged ZIP archive: neither its table of contents nor any file’s header can be read.',
     splitPart: (part) => `Part ${part} of an archive split across floppies: join its parts first.`,
   },
@@ -91,8 +92,9 @@ export const englishWords = {
   convertAnyway: 'Convert anyway',
   archiveOpened: (count, folder) => (count === 0 ? 'A ZIP archive with no files in it.'
     : `A ZIP archive: ${count === 1 ? 'its file is' : `its ${count} files are`} in the list, under ${folder}/.`),
-  recovered: (name, count) => `${name} has lost its table of contents: ${count === 1 ? '1 file' : `${count} files`} ` +
-    'recovered from their own headers.',
+  recovered: (name, count, cut) => (cut ? `${name} is cut short, its table of contents lost with its end: ` :
+    `${name} has lost its table of contents: `) + `${count === 1 ? '1 file' : `${count} files`} recovered ` +
+    `${cut ? 'whole ' : ''}from their own headers.`,
   alreadyListed: (count) => `${count === 1 ? '1 file was' : `${count} files were`} already in the list: not added again.`,
   renamed: (name) => `Its name in the archive, “${name}”, would lead out of the archive’s folder or holds a ` +
     'control character: it was changed.',

@@ -164,18 +164,21 @@ test('an archive without its table of contents is recovered from its headers, si
 });
 
 test('an archive cut short gives its whole members, and each cut one fails', async () => {
-  const { bytes, offsets } = dosZip([
+  const { bytes, offsets, directoryAt } = dosZip([
     { name: dosName('ОДИН.TXT'), data: letter },
     { name: dosName('ДВА.TXT'), data: letter, descriptor: 'signed' },
     { name: dosName('ТРИ.TXT'), data: letter },
   ]);
   const failures = async (cutAt) => {
-    const { archive, members } = await opened(bytes.subarray(0, cutAt));
-    return Promise.all(members.map((member) => failureOf(archive, member)));
+    const { archive, members, cut } = await opened(bytes.subarray(0, cutAt));
+    return [cut, await Promise.all(members.map((member) => failureOf(archive, member)))];
   };
-  assert.deepEqual(await failures(offsets[2] + 40), [null, null, ['cut', null]]);
-  assert.deepEqual(await failures(offsets[1] + 60), [null, ['cut', null]]);
-  assert.deepEqual(await failures(offsets[2] + 10), [null, null]); // the third's header itself is cut
+  assert.deepEqual(await failures(offsets[2] + 40), [true, [null, null, ['cut', null]]]);
+  assert.deepEqual(await failures(offsets[1] + 60), [true, [null, ['cut', null]]]);
+  // The third's header itself is cut: what is left of it is nothing to read.
+  assert.deepEqual(await failures(offsets[2] + 10), [false, [null, null]]);
+  // Whole but for its table of contents.
+  assert.deepEqual(await failures(directoryAt + 10), [false, [null, null, null]]);
 });
 
 test('a member that is not what its record says fails, by its reason', async () => {
@@ -190,6 +193,7 @@ test('a member that is not what its record says fails, by its reason', async () 
     { name: dosName('AES.TXT'), data: letter, method: 99 },
     { name: dosName('IMPLODE.TXT'), data: letter, method: 6 },
     { name: dosName('BZIP2.TXT'), data: letter, method: 12 },
+    { name: dosName('МУСОР.TXT'), data: letter, method: 12300 }, // a header of garbage
     // Its declared size is where the unpacker's first piece ends (16 KiB in Node), the checksum
     // that of those bytes: only the bytes that come after tell the bomb.
     { name: dosName('РОВНО.TXT'), data: even, declaredSize: 16384, crc: crc32(even.subarray(0, 16384)) >>> 0 },
@@ -197,7 +201,7 @@ test('a member that is not what its record says fails, by its reason', async () 
   const { archive, members } = await opened(dosZip(listed).bytes);
   assert.deepEqual(await Promise.all(members.map((member) => failureOf(archive, member))), [
     null, ['checksum', null], ['inflated', null], ['damagedData', null], ['encrypted', null], ['encrypted', null],
-    ['earlyMethod', 'Implode'], ['method', 'bzip2'], ['inflated', null],
+    ['earlyMethod', 'Implode'], ['method', 'bzip2'], ['damagedHeader', null], ['inflated', null],
   ]);
 });
 
@@ -217,6 +221,11 @@ test('members that share their data or reach into the table of contents are refu
   view.setUint32(second + 20, directoryAt, true);
   read = await opened(bytes);
   assert.deepEqual(await Promise.all(read.members.map((member) => failureOf(read.archive, member))), [null, ['overlap', null]]);
+  // The second lies past the archive's end: cut off with it, no zip bomb.
+  view.setUint32(second + 42, bytes.length + 100, true);
+  view.setUint32(second + 20, letter.length, true);
+  read = await opened(bytes);
+  assert.deepEqual(await Promise.all(read.members.map((member) => failureOf(read.archive, member))), [null, ['cut', null]]);
 });
 
 test('a part of a split archive is named as one, and a file with nothing of an archive fails as damaged', async () => {

@@ -1,6 +1,6 @@
 // The page's import graph keeps its design: main.js on top, imported by nothing, and below it
-// layers that import only downwards; the row knows no pipeline and no storage; the list, the
-// conversion of a file and the stores know no DOM; no cycle.
+// layers that import only downwards; a row's record imports nothing, and the view draws it; the
+// list, the conversion of a file and the stores know no DOM; no cycle.
 // Usage: node page_layout_test.mjs
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
@@ -39,11 +39,11 @@ test('nothing imports main.js, and no module reaches itself', () => {
 const layers = [
   ['main.js'],
   ['list_view.js', 'download_all.js', 'dropped_files.js', 'texts.js', 'offline_page.js'],
-  ['conversion_list.js', 'language.js'],
-  ['file_row.js', 'convert_file.js', 'archive_files.js', 'storage.js', 'failures.js', 'languages.js', 'row_counts.js',
-   'not_dos_text.js'],
+  ['row_view.js', 'conversion_list.js', 'language.js'],
+  ['row_details.js', 'file_row.js', 'convert_file.js', 'archive_files.js', 'zip_results.js', 'storage.js', 'languages.js',
+   'row_counts.js', 'not_dos_text.js'],
   ['archive_directory.js', 'store_folder.js', 'store_private.js', 'names.js', 'text_kind.js', 'file_kind.js',
-   'translation.js', 'words_en.js', 'words_ru.js', 'row_details.js'],
+   'translation.js', 'words_en.js', 'words_ru.js', 'failures.js'],
   ['archive_member.js', 'archive_names.js', 'store_memory.js', 'letter_pairs.js', 'elements.js'],
   ['zip.js', 'kept_results.js'],
   ['checksum.js', 'deflating.js'],
@@ -61,14 +61,12 @@ test('every module of the page has its layer, and imports only from layers below
   }
 });
 
-test('the row knows no pipeline or storage; the list, the conversion and the stores no DOM', () => {
-  for (const lower of ['convert_file.js', 'storage.js', 'reading.js', 'zip.js', 'archive_files.js'])
-    assert.ok(!reached('file_row.js').has(lower), `file_row.js reaches ${lower}`);
+test('a row\'s record imports nothing; the list, the conversion and the stores know no DOM', () => {
+  assert.deepEqual(imports['file_row.js'], []);
   for (const top of ['conversion_list.js', 'convert_file.js', 'storage.js']) {
-    const rowModules = new Set(['file_row.js', ...reached('file_row.js')]);
-    for (const name of [top, ...reached(top)].filter((name) => !rowModules.has(name))) {
+    for (const name of [top, ...reached(top)]) {
       assert.ok(!/\bdocument\b/.test(source[name]), `${name} touches the document`);
-      for (const higher of ['list_view.js', 'download_all.js', 'language.js', 'dropped_files.js', 'texts.js'])
+      for (const higher of ['list_view.js', 'row_view.js', 'download_all.js', 'language.js', 'dropped_files.js', 'texts.js'])
         assert.ok(!reached(name).has(higher), `${name} reaches ${higher}`);
     }
   }

@@ -6,6 +6,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { deflateRawSync } from 'node:zlib';
 
+import { readArchive } from '../page/archive_directory.js';
+import { ArchiveBytes, MemberFile } from '../page/archive_member.js';
 import { ConversionList } from '../page/conversion_list.js';
 import { languages } from '../page/languages.js';
 import { MemoryStore } from '../page/store_memory.js';
@@ -69,12 +71,16 @@ function watchedView() {
     announced: [],
     settledTimes: 0,
     notes: new Map(),
+    noted: [], // each note as it was given, which the page says aloud too
     changedRow(row) { this.changed.add(row); },
     asView() {
       return {
         changed: (row) => this.changed.add(row),
         announce: (text) => this.announced.push(text(words)),
-        note: (key, text) => this.notes.set(key, text(words)),
+        note: (key, text) => {
+          this.notes.set(key, text(words));
+          this.noted.push(text(words));
+        },
         settled: () => { this.settledTimes += 1; },
       };
     },
@@ -214,7 +220,7 @@ test('an archive\'s members join the list under its folder, two of one name both
   assert.deepEqual(store.created, ['a-1251.txt', 'a-1251-2.txt', 'АРХИВ/ПИСЬМО-1251.TXT', 'АРХИВ/ПИСЬМО-1251-2.TXT']);
   for (const result of list.results) assert.deepEqual(await bytesOf(result.file), converted);
   assert.equal(list.counts().total, 4, 'the archive is not a file of its own');
-  assert.deepEqual(list.rows[0].archiveResults.map((result) => result.name), ['АРХИВ/ПИСЬМО-1251.TXT', 'АРХИВ/ПИСЬМО-1251-2.TXT']);
+  assert.equal(list.rows[0].offersZip, true);
   list.add([loose, dosFile('b.txt', letter)]);
   await list.whenSettled();
   assert.deepEqual(list.rows.map((row) => row.path).slice(5), ['b.txt']);
@@ -253,7 +259,7 @@ test('what is not DOS text is kept as it was, under its own name, and converts w
     ['converted', []]]);
   assert.deepEqual(list.counts(), { total: 4, converted: 1, kept: 3, failed: 0, waiting: 0, warning: 0, notice: 0, more: false });
   assert.equal(view.settledTimes, 1);
-  list.rows[0].convertAnyway();
+  list.convertAgain(list.rows[0]);
   assert.equal(list.counts().waiting, 1);
   await list.whenSettled();
   assert.deepEqual(store.created.slice(4), ['письмо-1251.txt']);
@@ -340,4 +346,69 @@ test('an archive\'s member is judged by its own first bytes, whatever its size a
     const expected = member.kind ? member.data : Buffer.from(member.data.map((byte) => table[byte]));
     assert.ok(Buffer.from(await bytesOf(row.result.file)).equals(expected), `${what}: its bytes`);
   }
+});
+
+test('the files of one choice listed before are counted once, whatever the parts it comes in', async () => {
+  const view = watchedView();
+  const list = listWith(new WatchedStore(), view);
+  const files = ['a.txt', 'b.txt', 'c.txt'].map((name) => dosFile(name, letter));
+  list.add(files);
+  await list.whenSettled();
+  // A drop of a folder and a file: each of its items comes once it is walked.
+  const drop = { again: 0, parts: 2 };
+  list.add(files.slice(0, 2), drop);
+  list.add(files.slice(2), drop);
+  await list.whenSettled();
+  assert.equal(view.notes.get('again'), '3 files were already in the list: not added again.');
+  assert.deepEqual(view.noted, ['3 files were already in the list: not added again.'], 'said once');
+  list.add(files.slice(0, 1));
+  await list.whenSettled();
+  assert.equal(view.notes.get('again'), '1 file was already in the list: not added again.', 'the next choice counts afresh');
+});
+
+test('an archive cut short says so, and counts as recovered only the members read whole', async () => {
+  const view = watchedView();
+  const list = listWith(new WatchedStore(), view);
+  const { bytes, offsets } = dosZip(['ОДИН', 'ДВА', 'ТРИ'].map((name) => ({ name: dosName(`${name}.TXT`), data: Buffer.from(letter, 'latin1') })));
+  const lost = dosZip([{ name: dosName('ОДИН.TXT'), data: Buffer.from(letter, 'latin1') }], { withoutDirectory: true }).bytes;
+  list.add([{ path: 'ОБРЫВ.ZIP', file: new File([bytes.subarray(0, offsets[2] + 40)], 'ОБРЫВ.ZIP') },
+            { path: 'БЕЗ.ZIP', file: new File([lost], 'БЕЗ.ZIP') }]);
+  await list.whenSettled();
+  assert.deepEqual(list.rows.map((row) => [row.path, row.state]), [['ОБРЫВ.ZIP', 'done'], ['БЕЗ.ZIP', 'done'],
+    ['ОБРЫВ/ОДИН.TXT', 'done'], ['ОБРЫВ/ДВА.TXT', 'done'], ['ОБРЫВ/ТРИ.TXT', 'failed'], ['БЕЗ/ОДИН.TXT', 'done']]);
+  assert.equal(view.notes.get('recovered ОБРЫВ.ZIP'),
+               'ОБРЫВ.ZIP is cut short, its table of contents lost with its end: 2 files recovered whole from their own headers.');
+  assert.equal(view.notes.get('recovered БЕЗ.ZIP'), 'БЕЗ.ZIP has lost its table of contents: 1 file recovered from their own headers.');
+});
+
+test('an archive\'s own zip holds its members as they are now: Convert anyway makes it wait, and anew', async () => {
+  const list = listWith(new WatchedStore(), watchedView());
+  // "Жду ответа." in Windows-1251, by the chart.
+  const note = Buffer.from([0xc6, 0xe4, 0xf3, 0x20, 0xee, 0xf2, 0xe2, 0xe5, 0xf2, 0xe0, 0x2e, 0x0d, 0x0a]);
+  const archive = dosZip([{ name: dosName('ПИСЬМО.TXT'), data: Buffer.from(letter, 'latin1') },
+                          { name: dosName('ЗАПИСКА.TXT'), data: note }]).bytes;
+  // A ZIP under a name of its own: its zip is a .ZIP all the same.
+  list.add([{ path: 'КАССА92.DAT', file: new File([archive], 'КАССА92.DAT') }]);
+  await list.whenSettled();
+  const [row, , noteRow] = list.rows;
+  const contents = async (zip) => {
+    const bytes = new ArchiveBytes(zip.blob);
+    const { members } = await readArchive(bytes);
+    return Promise.all(members.map(async (member) => [member.path, [...new Uint8Array(await new MemberFile(bytes, member).arrayBuffer())]]));
+  };
+  assert.equal(row.offersZip, true);
+  const first = await list.archiveZip(row);
+  assert.equal(first.name, 'КАССА92-1251.ZIP');
+  assert.deepEqual(await contents(first), [['ПИСЬМО-1251.TXT', converted], ['ЗАПИСКА.TXT', [...note]]]);
+  assert.equal(await list.archiveZip(row), first, 'made once, while its members stay as they are');
+  list.convertAgain(noteRow);
+  assert.equal(row.offersZip, false, 'none while a member waits');
+  assert.equal(await list.archiveZip(row), null);
+  await list.whenSettled();
+  assert.equal(row.offersZip, true);
+  const again = await list.archiveZip(row);
+  assert.deepEqual(await contents(again), [['ПИСЬМО-1251.TXT', converted],
+                                           ['ЗАПИСКА-1251.TXT', [...note].map((byte) => table[byte])]]);
+  assert.deepEqual((await contents(again)).map(([name]) => `КАССА92/${name}`), list.results.map((result) => result.name),
+                   'what "Download all" holds of it');
 });

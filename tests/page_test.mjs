@@ -417,6 +417,10 @@ for (const [where, url] of origins) {
       assert.deepEqual(await state(), ['ru', 'Перекодировка файлов DOS в\u00a0Windows-1251', 'In English']);
       await page.setFiles('#files', [join(work, 'report.866')]);
       await rowCount(page, 1);
+      // Whatever its class says, what the page hides takes no room: "Save into a folder…" where
+      // the browser has no folder picker, the line of "Download all" for one file.
+      assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('[hidden]')]
+        .filter((element) => element.getClientRects().length > 0).map((element) => element.id || element.className)), []);
       assert.equal((await rowTexts(page))[0].status, 'Готово, 1,45 КБ');
       await page.evaluate(() => document.querySelector('#languages button').click());
       assert.deepEqual(await state(), ['en', 'DOS Cyrillic files to Windows-1251', 'По-русски']);
@@ -494,20 +498,30 @@ for (const [where, url] of origins) {
     mkdirSync(join(tree, 'внутри'), { recursive: true });
     writeFileSync(join(tree, 'a.866'), Buffer.from([0x8f]));
     writeFileSync(join(tree, 'внутри', 'b.866'), Buffer.from([0xe0]));
+    const loose = join(tree, '..', 'c.866');
+    writeFileSync(loose, Buffer.from([0xa0]));
     const page = await visit(browser, url());
     // A real drag from the desktop, with real files, as DevTools makes it, dropped on the
     // heading, beside the zone: a drop anywhere on the page adds what was dropped.
     const devtools = await page.page.context().newCDPSession(page.page);
     const box = await page.page.locator('h1').boundingBox();
     const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-    const data = { items: [], files: [tree], dragOperationsMask: 1 };
-    for (const type of ['dragEnter', 'dragOver', 'drop']) await devtools.send('Input.dispatchDragEvent', { type, ...at, data });
-    await rowCount(page, 2);
+    const data = { items: [], files: [tree, loose], dragOperationsMask: 1 };
+    const drop = async () => {
+      for (const type of ['dragEnter', 'dragOver', 'drop']) await devtools.send('Input.dispatchDragEvent', { type, ...at, data });
+    };
+    await drop();
+    await rowCount(page, 3);
     // A single download carries its folders in its name; the zip keeps them as folders.
-    assert.deepEqual((await rowTexts(page)).map((row) => [row.name, row.link]),
-                     [['ПАПКА/a.866', 'ПАПКА_a.1251'], ['ПАПКА/внутри/b.866', 'ПАПКА_внутри_b.1251']]);
+    assert.deepEqual((await rowTexts(page)).map((row) => [row.name, row.link]).sort(),
+                     [['c.866', 'c.1251'], ['ПАПКА/a.866', 'ПАПКА_a.1251'], ['ПАПКА/внутри/b.866', 'ПАПКА_внутри_b.1251']]);
     const zip = zipContents(await downloadAll(page));
-    assert.deepEqual(Object.keys(zip).sort(), ['ПАПКА/a.1251', 'ПАПКА/внутри/b.1251']);
+    assert.deepEqual(Object.keys(zip).sort(), ['c.1251', 'ПАПКА/a.1251', 'ПАПКА/внутри/b.1251']);
+    // Dropped again: one drop, one count of the files already there, whatever its items.
+    await drop();
+    await page.waitFor(() => !document.getElementById('list-notes').hidden);
+    assert.equal(await page.evaluate(() => document.getElementById('list-notes').textContent),
+                 '3 files were already in the list: not added again.');
     await compareWithTranscript(page, t, { zip });
     await page.close();
   });
