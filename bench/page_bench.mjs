@@ -10,7 +10,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { loadTranslationModule } from '../page/translation.js';
+import { loadTranslationModule } from '../page/conversion/translation.js';
 import { randomBytes } from '../tests/code_page_charts.mjs';
 import { dosName, dosZip } from '../tests/dos_zip.mjs';
 import { launch, serve } from '../tests/page_harness.mjs';

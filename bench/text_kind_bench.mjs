@@ -10,11 +10,11 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { gunzipSync } from 'node:zlib';
-import { textKind } from '../page/text_kind.js';
+import { textKind } from '../page/kinds/text_kind.js';
 
 const perCell = Number(process.argv[2] ?? 60);
 
-// Held out from the rule's table (page/make_letter_pairs.py leaves these out).
+// Held out from the rule's table (page/kinds/make_letter_pairs.py leaves these out).
 const heldOut = [
   '/usr/share/man/ru/man1/vim.1.gz', '/usr/share/man/ru/man1/vimdiff.1.gz', '/usr/share/man/ru/man1/vimtutor.1.gz',
   '/usr/share/vim/vim90/tutor/tutor.ru.utf-8', '/usr/share/gnupg/help.ru.txt', '/usr/lib/systemd/catalog/systemd.ru.catalog',

@@ -25,7 +25,7 @@ if (rest[0] === '--service-worker') {
   const paths = ['./', ...files];
   await build({
     ...classicScript,
-    entryPoints: ['service_worker.js'],
+    entryPoints: ['offline/service_worker.js'],
     outfile: `${site}/service_worker.js`,
     define: { PAGE_VERSION: JSON.stringify(version), PAGE_FILES_DIGEST: JSON.stringify(digest.digest('hex').slice(0, 16)),
               PAGE_FILES: JSON.stringify(paths) },
@@ -48,7 +48,7 @@ const translationModules = {
   },
 };
 
-for (const [entry, script] of [['main.js', 'page.js'], ['scratch_writer.js', 'scratch_writer.js']]) {
+for (const [entry, script] of [['main.js', 'page.js'], ['stores/scratch_writer.js', 'scratch_writer.js']]) {
   await build({
     entryPoints: [entry],
     ...classicScript,

@@ -3,16 +3,16 @@
 // saved into the chosen folder) with a preview; "Download all" makes a zip of the results. This
 // file only ties the document to them.
 import { translationModules } from 'translation-modules';
-import { ConversionList } from './conversion_list.js';
-import { DownloadAll } from './download_all.js';
-import { chosenFiles, droppedItems, launchedFiles } from './dropped_files.js';
-import { failureOf } from './failures.js';
-import { PageLanguage } from './language.js';
-import { ListView } from './list_view.js';
-import { OfflinePage } from './offline_page.js';
-import { ResultStore } from './storage.js';
-import { LanguageTexts } from './texts.js';
-import { loadTranslation } from './translation.js';
+import { ConversionList } from './list/conversion_list.js';
+import { DownloadAll } from './view/download_all.js';
+import { chosenFiles, droppedItems, launchedFiles } from './view/dropped_files.js';
+import { failureOf } from './words/failures.js';
+import { PageLanguage } from './words/language.js';
+import { ListView } from './view/list_view.js';
+import { OfflinePage } from './offline/offline_page.js';
+import { ResultStore } from './stores/storage.js';
+import { LanguageTexts } from './view/texts.js';
+import { loadTranslation } from './conversion/translation.js';
 
 const byId = (id) => document.getElementById(id);
 const language = new PageLanguage();

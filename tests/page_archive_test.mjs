@@ -7,11 +7,14 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { crc32, deflateRawSync } from 'node:zlib';
 
-import { readArchive } from '../page/archive_directory.js';
-import { ArchiveBytes, MemberFile } from '../page/archive_member.js';
-import { fileKindOf } from '../page/file_kind.js';
+import * as zip from '../page/archives/formats/zip.js';
+import { firstBytes } from '../page/archives/member_check.js';
+import { MemberFile } from '../page/archives/member_file.js';
+import { fileKindOf } from '../page/kinds/file_kind.js';
+import { textKind } from '../page/kinds/text_kind.js';
 import { randomBytes } from './code_page_charts.mjs';
 import { dosName, dosWhen, dosZip, extendedTimeField, unicodePathField } from './dos_zip.mjs';
+import { encode } from './page_fixtures.mjs';
 
 const letter = new TextEncoder().encode('Letter one, in DOS text\r\n'.repeat(40));
 
@@ -25,10 +28,9 @@ function ntfsTimeField(seconds) {
   for (const at of [12, 20, 28]) field.writeBigUInt64LE((BigInt(seconds) + 11644473600n) * 10000000n, at);
   return field;
 }
-const opened = (bytes) => {
-  const archive = new ArchiveBytes(new Blob([bytes]));
-  return readArchive(archive).then((read) => ({ archive, ...read }));
-};
+// The archive is read as the page reads it, through the ZIP format's open(); archive stands for
+// it beside its members, which carry what reads them.
+const opened = (bytes) => zip.open([new Blob([bytes])]).then((read) => ({ archive: null, ...read }));
 // A member is read in two ways: a small one at once (as the list reads it ahead), any through
 // its stream. Both must give the same bytes, or fail for the same reason.
 async function streamed(file) {
@@ -42,7 +44,7 @@ async function streamed(file) {
 }
 const outcome = (reading) => reading.then((bytes) => ({ bytes }), (error) => ({ failure: [error.reason ?? error.name, error.detail ?? null] }));
 async function readBothWays(archive, member) {
-  const file = new MemberFile(archive, member);
+  const file = new MemberFile(member);
   const atOnce = await outcome(file.arrayBuffer().then((buffer) => new Uint8Array(buffer)));
   assert.deepEqual(await outcome(streamed(file)), atOnce, `${member.path}: read at once and through its stream`);
   return atOnce;
@@ -84,6 +86,12 @@ test('a file is known by its first bytes, whatever its name', () => {
     [new Uint8Array(0), null],
   ];
   for (const [bytes, kind] of cases) assert.equal(fileKindOf(bytes), kind, String.fromCharCode(...bytes.subarray(0, 12)));
+  // The text check knows the same marks: a DOS text that begins as RAR's mark does, but no more
+  // of it, is text to both.
+  const text = encode('Rar! - отчёт склада за март\r\n', 'ibm866');
+  assert.deepEqual([fileKindOf(text), textKind(text)], [null, null]);
+  const rar = Uint8Array.from([...'Rar!\x1a\x07\x01\x05'].map((c) => c.charCodeAt(0)).concat([...text]));
+  assert.deepEqual([fileKindOf(rar), textKind(rar)], ['rar', 'binary']);
 });
 
 test('names are read as the archiver wrote them, and kept inside the archive\'s folder', async () => {
@@ -233,6 +241,8 @@ test('a part of a split archive is named as one, and a file with nothing of an a
   const last = bytes.slice();
   new DataView(last.buffer).setUint16(last.length - 22 + 4, 2, true); // this is disk 2, counting from 0
   await assert.rejects(opened(last), { reason: 'splitPart', detail: 3 });
+  // The first part begins with a data descriptor's signature, as PKZIP marks it.
+  await assert.rejects(opened(new Uint8Array([0x50, 0x4b, 0x07, 0x08, ...bytes])), { reason: 'splitPart', detail: 1 });
   await assert.rejects(opened(bytes.subarray(0, 20)), { reason: 'damagedArchive' });
   await assert.rejects(opened(new Uint8Array([0x50, 0x4b, 0x03, 0x04, ...new Uint8Array(40).fill(0x41)])), { reason: 'damagedArchive' });
   // An empty archive is no failure.
@@ -253,15 +263,12 @@ test('a member\'s head is its own first bytes, gathered from small pieces, and n
   // A browser's unpacking may hand a member's bytes on in pieces smaller than the head.
   const data = randomBytes(40000, 3);
   let pieces = 0;
-  const archive = {
-    unpacked: async () => new ReadableStream({
-      pull(controller) {
-        controller.enqueue(data.slice(pieces * 1000, (pieces + 1) * 1000));
-        pieces += 1;
-      },
-    }, { highWaterMark: 0 }),
-  };
-  const file = new MemberFile(archive, { method: 8, size: data.length, compressedSize: 1 << 20, modified: 0 });
-  assert.deepEqual(await file.head(16384), data.subarray(0, 16384));
+  const stream = new ReadableStream({
+    pull(controller) {
+      controller.enqueue(data.slice(pieces * 1000, (pieces + 1) * 1000));
+      pieces += 1;
+    },
+  }, { highWaterMark: 0 });
+  assert.deepEqual(await firstBytes(stream, 16384), data.subarray(0, 16384));
   assert.equal(pieces, 17, 'unpacked no further than the head');
 });

@@ -1,16 +1,21 @@
 // The page's import graph keeps its design: main.js on top, imported by nothing, and below it
-// layers that import only downwards; a row's record imports nothing, and the view draws it; the
-// list, the conversion of a file and the stores know no DOM; no cycle.
+// folders in layers that import only downwards; a row's record imports nothing, and the view
+// draws it; the list, the conversion of a file, the archives and the stores know no DOM; no
+// cycle.
 // Usage: node page_layout_test.mjs
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { posix, sep } from 'node:path';
 import { test } from 'node:test';
 
 const folder = new URL('../page/', import.meta.url);
-const modules = readdirSync(folder).filter((name) => name.endsWith('.js'));
+// Each module by its path in page/, '/' between its folders.
+const modules = readdirSync(folder, { recursive: true }).filter((name) => name.endsWith('.js')).map((name) => name.split(sep).join('/'));
 const source = Object.fromEntries(modules.map((name) => [name, readFileSync(new URL(name, folder), 'utf8')]));
 const imports = Object.fromEntries(modules.map((name) => [name,
-  [...source[name].matchAll(/^import .* from '\.\/([^']+)';$/gm)].map((found) => found[1])]));
+  [...source[name].matchAll(/^import .* from '(\.[^']+)';$/gm)].map((found) => posix.join(posix.dirname(name), found[1]))]));
+// A module's folder: the first of its path, or '.' for one beside index.html.
+const folderOf = (name) => (name.includes('/') ? name.split('/')[0] : '.');
 
 // Everything a module reaches through its imports.
 function reached(name, seen = new Set()) {
@@ -34,47 +39,44 @@ test('nothing imports main.js, and no module reaches itself', () => {
   }
 });
 
-// The layers, top down: a module may import only from layers below its own. Each layer's modules
-// that are not listed are an error, so that a new module is placed on purpose.
+// The folders in layers, top down: a module may import from its own folder and from the layers
+// below its folder's, never above. A folder not listed is an error, so that a new one is placed
+// on purpose.
 const layers = [
-  ['main.js'],
-  ['list_view.js', 'download_all.js', 'dropped_files.js', 'texts.js', 'offline_page.js'],
-  ['row_view.js', 'conversion_list.js', 'language.js'],
-  ['row_details.js', 'file_row.js', 'convert_file.js', 'archive_files.js', 'zip_results.js', 'storage.js', 'languages.js',
-   'row_counts.js', 'not_dos_text.js'],
-  ['archive_directory.js', 'store_folder.js', 'store_private.js', 'names.js', 'text_kind.js', 'file_kind.js',
-   'translation.js', 'words_en.js', 'words_ru.js', 'failures.js'],
-  ['archive_member.js', 'archive_names.js', 'store_memory.js', 'letter_pairs.js', 'elements.js'],
-  ['zip.js', 'kept_results.js'],
-  ['checksum.js', 'deflating.js'],
-  ['reading.js', 'offline_cache.js'],
+  ['.'], // main.js, which ties the document to the rest
+  ['view', 'offline'], // what the user sees, and the page offline
+  ['list'], // the list of files, its rows as records
+  ['conversion', 'archives', 'zipping'], // one file converted, an archive opened, a zip made
+  ['kinds', 'stores', 'words'], // what a file is, where results are kept, the page's words
+  ['bytes'], // checksums and reading in pieces
 ];
+const layerOf = new Map(layers.flatMap((folders, layer) => folders.map((name) => [name, layer])));
 // The workers' scripts, bundled on their own.
-const workers = ['scratch_writer.js', 'service_worker.js'];
-const layerOf = new Map(layers.flatMap((names, layer) => names.map((name) => [name, layer])));
+const workers = ['stores/scratch_writer.js', 'offline/service_worker.js'];
 
-test('every module of the page has its layer, and imports only from layers below it', () => {
-  for (const name of modules.filter((name) => !workers.includes(name))) {
-    assert.ok(layerOf.has(name), `${name} has no layer`);
-    for (const imported of imports[name])
-      assert.ok(layerOf.get(imported) > layerOf.get(name), `${name} imports ${imported}, which is not below it`);
+test('every folder of the page has its layer, and its modules import only from it and the layers below', () => {
+  for (const name of modules) {
+    assert.ok(layerOf.has(folderOf(name)), `${folderOf(name)}/ has no layer`);
+    for (const imported of imports[name]) {
+      if (folderOf(imported) === folderOf(name)) continue;
+      assert.ok(layerOf.get(folderOf(imported)) > layerOf.get(folderOf(name)), `${name} imports ${imported}, which is not below it`);
+    }
   }
 });
 
-test('a row\'s record imports nothing; the list, the conversion and the stores know no DOM', () => {
-  assert.deepEqual(imports['file_row.js'], []);
-  for (const top of ['conversion_list.js', 'convert_file.js', 'storage.js']) {
+test('a row\'s record imports nothing; the list, the conversion, the archives and the stores know no DOM', () => {
+  assert.deepEqual(imports['list/file_row.js'], []);
+  for (const top of ['list/conversion_list.js', 'conversion/convert_file.js', 'archives/archives.js', 'stores/storage.js']) {
     for (const name of [top, ...reached(top)]) {
       assert.ok(!/\bdocument\b/.test(source[name]), `${name} touches the document`);
-      for (const higher of ['list_view.js', 'row_view.js', 'download_all.js', 'language.js', 'dropped_files.js', 'texts.js'])
-        assert.ok(!reached(name).has(higher), `${name} reaches ${higher}`);
+      for (const higher of ['view', 'offline', '.']) assert.ok(folderOf(name) !== higher, `${top} reaches ${name}`);
     }
   }
 });
 
 test('the workers reach nothing of the page but what they share with it', () => {
-  assert.deepEqual([...reached('scratch_writer.js')], ['reading.js']);
-  assert.deepEqual([...reached('service_worker.js')], ['offline_cache.js']);
+  assert.deepEqual([...reached(workers[0])], ['bytes/reading.js']);
+  assert.deepEqual([...reached(workers[1])], ['offline/offline_cache.js']);
 });
 
 test('the page loads one script, the bundle', () => {

@@ -6,11 +6,11 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { deflateRawSync } from 'node:zlib';
 
-import { readArchive } from '../page/archive_directory.js';
-import { ArchiveBytes, MemberFile } from '../page/archive_member.js';
-import { ConversionList } from '../page/conversion_list.js';
-import { languages } from '../page/languages.js';
-import { MemoryStore } from '../page/store_memory.js';
+import * as zipFormat from '../page/archives/formats/zip.js';
+import { MemberFile } from '../page/archives/member_file.js';
+import { ConversionList } from '../page/list/conversion_list.js';
+import { languages } from '../page/words/languages.js';
+import { MemoryStore } from '../page/stores/store_memory.js';
 import { chartTable, randomBytes } from './code_page_charts.mjs';
 import { dosName, dosZip } from './dos_zip.mjs';
 import { encode } from './page_fixtures.mjs';
@@ -392,9 +392,8 @@ test('an archive\'s own zip holds its members as they are now: Convert anyway ma
   await list.whenSettled();
   const [row, , noteRow] = list.rows;
   const contents = async (zip) => {
-    const bytes = new ArchiveBytes(zip.blob);
-    const { members } = await readArchive(bytes);
-    return Promise.all(members.map(async (member) => [member.path, [...new Uint8Array(await new MemberFile(bytes, member).arrayBuffer())]]));
+    const { members } = await zipFormat.open([zip.blob]);
+    return Promise.all(members.map(async (member) => [member.path, [...new Uint8Array(await new MemberFile(member).arrayBuffer())]]));
   };
   assert.equal(row.offersZip, true);
   const first = await list.archiveZip(row);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
-import { loadTranslation, loadTranslationModule } from '../page/translation.js';
+import { loadTranslation, loadTranslationModule } from '../page/conversion/translation.js';
 import { chartTable, randomBytes } from './code_page_charts.mjs';
 
 const [scalar, simd128] = process.argv.slice(2);

@@ -8,13 +8,13 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { ResultNames } from '../page/names.js';
-import { MemoryStore, memoryBound } from '../page/store_memory.js';
-import { russianWords } from '../page/words_ru.js';
-import { blankedFound, textKind } from '../page/text_kind.js';
-import { formatOf } from '../page/file_kind.js';
-import { englishWords } from '../page/words_en.js';
-import { languages } from '../page/languages.js';
+import { ResultNames } from '../page/list/names.js';
+import { MemoryStore, memoryBound } from '../page/stores/store_memory.js';
+import { russianWords } from '../page/words/words_ru.js';
+import { blankedFound, textKind } from '../page/kinds/text_kind.js';
+import { formatOf } from '../page/kinds/file_kind.js';
+import { englishWords } from '../page/words/words_en.js';
+import { languages } from '../page/words/languages.js';
 import { boxForm, encode, pageFixtures } from './page_fixtures.mjs';
 
 const [examples, benchText] = process.argv.slice(2);

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import vm from 'node:vm';
 
-import { OfflineCache, cacheName } from '../page/offline_cache.js';
+import { OfflineCache, cacheName } from '../page/offline/offline_cache.js';
 
 const [site] = process.argv.slice(2);
 const scope = 'https://example.org/cp866to1251/';

@@ -6,7 +6,7 @@
 // Usage: node page_words_test.mjs SITE_FOLDER PAGE_BUILD_FOLDER EXAMPLES_FOLDER
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, test } from 'node:test';
@@ -36,17 +36,14 @@ export const markedWords = { ...mark(englishWords), languageName: '⟦Marked⟧'
 // The page's modules with the made-up language, bundled as the build bundles them.
 function buildMarkedSite() {
   const modules = join(work, 'page');
-  mkdirSync(modules);
-  for (const name of readdirSync(join(repository, 'page'))) {
-    if (/\.(js|mjs|json)$/.test(name)) copyFileSync(join(repository, 'page', name), join(modules, name));
-  }
-  writeFileSync(join(modules, 'words_xx.js'), markedWords);
-  const languages = readFileSync(join(modules, 'languages.js'), 'utf8');
+  cpSync(join(repository, 'page'), modules, { recursive: true, filter: (path) => !/\.(png|svg|html|css|py|cpp)$/.test(path) });
+  writeFileSync(join(modules, 'words', 'words_xx.js'), markedWords);
+  const languages = readFileSync(join(modules, 'words', 'languages.js'), 'utf8');
   const listed = languages.replace("import { russianWords } from './words_ru.js';\n",
                                    "import { russianWords } from './words_ru.js';\nimport { markedWords } from './words_xx.js';\n")
     .replace("  { code: 'ru', words: russianWords },\n", "  { code: 'ru', words: russianWords },\n  { code: 'xx', words: markedWords },\n");
   assert.notEqual(listed, languages);
-  writeFileSync(join(modules, 'languages.js'), listed);
+  writeFileSync(join(modules, 'words', 'languages.js'), listed);
   const marked = join(work, 'site');
   mkdirSync(marked);
   execFileSync(process.execPath, ['bundle.mjs', join(repository, 'node_modules', 'esbuild'), marked,

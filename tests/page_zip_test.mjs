@@ -14,9 +14,9 @@ import { join } from 'node:path';
 import { after, test as nodeTest } from 'node:test';
 import { crc32 } from 'node:zlib';
 
-import { forEachPiece } from '../page/reading.js';
-import { crc32Finish, crc32Of, crc32Start, crc32Update } from '../page/checksum.js';
-import { writeZip } from '../page/zip.js';
+import { forEachPiece } from '../page/bytes/reading.js';
+import { crc32Finish, crc32Of, crc32Start, crc32Update } from '../page/bytes/checksum.js';
+import { writeZip } from '../page/zipping/zip.js';
 
 // PAGE_ZIP_PART=quick runs all but the long tests, =long only those, which say so: a test
 // that says nothing is quick, so that none is left out of both.

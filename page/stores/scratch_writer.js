@@ -2,7 +2,7 @@
 // worker may hold a file's synchronous access handle, which writes in place: several times faster
 // than a writable stream from the page, which goes through a copy of the file that closing
 // renames.
-import { forEachPiece } from './reading.js';
+import { forEachPiece } from '../bytes/reading.js';
 
 // Chromium writes a large piece far slower than the same bytes in pieces of a megabyte.
 const writePiece = 1 << 20;

@@ -90,8 +90,8 @@ export const englishWords = {
     'part is not DOS text.',
   codePageNames: { 'windows-1251': 'Windows-1251', 'koi8-r': 'KOI8-R', 'iso-8859-5': 'ISO 8859-5', 'utf-8': 'UTF-8' },
   convertAnyway: 'Convert anyway',
-  archiveOpened: (count, folder) => (count === 0 ? 'A ZIP archive with no files in it.'
-    : `A ZIP archive: ${count === 1 ? 'its file is' : `its ${count} files are`} in the list, under ${folder}/.`),
+  archiveOpened: (kind, count, folder) => (count === 0 ? `${englishWords.whatItIs[kind]} with no files in it.`
+    : `${englishWords.whatItIs[kind]}: ${count === 1 ? 'its file is' : `its ${count} files are`} in the list, under ${folder}/.`),
   recovered: (name, count, cut) => (cut ? `${name} is cut short, its table of contents lost with its end: ` :
     `${name} has lost its table of contents: `) + `${count === 1 ? '1 file' : `${count} files`} recovered ` +
     `${cut ? 'whole ' : ''}from their own headers.`,

@@ -1,9 +1,9 @@
 // Converts one file with no page around it: read a slice at a time, translated by the module and
 // kept where the store keeps results. What failed is said by the step of a ConversionError.
-import { SliceReader } from './reading.js';
-import { readableOrThrow, smallResult } from './kept_results.js';
-import { LaterPartWatch } from './text_kind.js';
-import { crc32Finish, crc32Start, crc32Update } from './checksum.js';
+import { SliceReader } from '../bytes/reading.js';
+import { readableOrThrow, smallResult } from '../stores/kept_results.js';
+import { LaterPartWatch } from '../kinds/text_kind.js';
+import { crc32Finish, crc32Start, crc32Update } from '../bytes/checksum.js';
 
 export const previewLength = 4096;
 // Each read from the disk is a round trip through the browser; larger ones cost less each.

@@ -2,7 +2,7 @@
 // archive's folder. Archivers of the DOS years wrote names in the machine's code page, 866 on a
 // Russian DOS, with no mark; later ones mark UTF-8 with flag bit 11, or add Info-ZIP's Unicode
 // Path field beside the old name.
-import { crc32Finish, crc32Start, crc32Update } from './checksum.js';
+import { crc32Finish, crc32Start, crc32Update } from '../bytes/checksum.js';
 
 // The browser's own decoder of the published chart: the whole of it, box drawing, № and °
 // included, for a name is what the user read under DOS, not text for the table.

@@ -2,7 +2,7 @@
 // holds every file chosen before the click that was converted: it is made once the last of them
 // has finished, and then offered at once. One click makes one zip; a file converted since makes
 // the next click make a new one. An archive's own zip, which the list makes, is offered here too.
-import { zipOfResults } from './zip_results.js';
+import { zipOfResults } from '../zipping/zip_results.js';
 
 export class DownloadAll {
   // elements: {line, link, message, contents}; store: the promise of the ResultStore;

@@ -4,7 +4,7 @@
 // every unzip reads their UTF-8 names as UTF-8, and past 4 GiB they carry the Zip64 fields. Each
 // member carries its file's date, and each folder an entry of its own with the date of its
 // newest file.
-import { crc32Of } from './checksum.js';
+import { crc32Of } from '../bytes/checksum.js';
 import { packed } from './deflating.js';
 
 const zip32Limit = 0xffffffff;

@@ -1,7 +1,7 @@
 // A zip of results, made where the store keeps results: "Download all", or an archive's own.
 // It touches no element of the page: what it gives is offered by the page.
-import { failureOf } from './failures.js';
-import { readableOrThrow } from './kept_results.js';
+import { failureOf } from '../words/failures.js';
+import { readableOrThrow } from '../stores/kept_results.js';
 import { writeZip } from './zip.js';
 
 // store: the store now; names: the list's ResultNames; entries: results as the zip takes them;

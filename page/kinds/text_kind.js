@@ -4,23 +4,11 @@
 // as likely as Russian prose has it, letterPairCosts), as box drawing, or as signs. Capitals read
 // as well as small letters, and a frame costs little only in the code page it was drawn in.
 import { letterPairCosts } from './letter_pairs.js';
+import { knownKindOf } from './signatures.js';
 
 // A file's start is judged on this much: two thousand letters tell a code page (bench/
 // text_kind_bench.mjs), and the look costs the time of converting some 10 times as much.
 export const startLength = 16 << 10;
-
-// The first bytes of files that are not text at all.
-const fileSignatures = [
-  [0x89, 0x50, 0x4e, 0x47], // PNG
-  [0x50, 0x4b, 0x03, 0x04], // ZIP, and the office formats built on it
-  [0x25, 0x50, 0x44, 0x46, 0x2d], // %PDF-
-  [0x47, 0x49, 0x46, 0x38], // GIF
-  [0xff, 0xd8, 0xff], // JPEG
-  [0x1f, 0x8b], // gzip
-  [0x37, 0x7a, 0xbc, 0xaf], // 7-Zip
-  [0x52, 0x61, 0x72, 0x21], // RAR
-  [0xd0, 0xcf, 0x11, 0xe0], // old Word and Excel
-];
 
 function startsWith(bytes, signature) {
   return signature.every((byte, index) => bytes[index] === byte);
@@ -166,7 +154,8 @@ function codePageOf(bytes) {
 // looks like: 'binary', 'utf-8', 'windows-1251', 'koi8-r' or 'iso-8859-5'.
 export function textKind(bytes) {
   const start = bytes.subarray(0, startLength);
-  if (fileSignatures.some((signature) => startsWith(start, signature)) || start.includes(0)) return 'binary';
+  // A kind of file known by its mark is not text at all.
+  if (knownKindOf(start) !== null || start.includes(0)) return 'binary';
   if (startsWith(start, [0xef, 0xbb, 0xbf]) || isMultiByteUtf8(start)) return 'utf-8';
   return codePageOf(start);
 }

@@ -4,16 +4,16 @@
 // it tells its view which rows changed, what to announce, and when every file has finished; the
 // view's buttons ask it to cancel a file, to convert one anyway, or for an archive's own zip.
 // Clear cancels the list and makes a new one.
-import { archiveFolder, openArchive, ownZipPath } from './archive_files.js';
-import { ConversionError, ReadAheadQueue, convertFile } from './convert_file.js';
-import { failureText, withAdvice } from './failures.js';
-import { fileHead, fileKindOf } from './file_kind.js';
+import { archiveFolder, archiveFormatOf, openArchive, ownZipPath } from '../archives/archives.js';
+import { ConversionError, ReadAheadQueue, convertFile } from '../conversion/convert_file.js';
+import { failureText, withAdvice } from '../words/failures.js';
+import { fileHead } from '../kinds/file_kind.js';
 import { FileRow } from './file_row.js';
 import { ResultNames } from './names.js';
 import { countRows } from './row_counts.js';
-import { marksOf, notDosText } from './not_dos_text.js';
-import { beforeDosDates } from './zip.js';
-import { zipOfResults } from './zip_results.js';
+import { marksOf, notDosText } from '../kinds/not_dos_text.js';
+import { beforeDosDates } from '../zipping/zip.js';
+import { zipOfResults } from '../zipping/zip_results.js';
 
 // Chromium takes a file's size from the disk when first asked, a third of a millisecond each:
 // ten thousand files are listed a hundred at a time, the page answering in between.
@@ -231,16 +231,16 @@ export class ConversionList {
     this.settle(row, archive);
   }
 
-  // A ZIP archive is opened: gives null where it was, else {format} of an office file or the
-  // like, which is no archive of the user's files.
-  async openedAsArchive(file, row) {
-    const opened = await openArchive(file, row.path).catch((error) => {
+  // An archive of format is opened: gives null where it was, else {format} of an office file or
+  // the like, which is no archive of the user's files.
+  async openedAsArchive(format, file, row) {
+    const opened = await openArchive(format, [file], row.path).catch((error) => {
       this.fail(row, failureText('read', error, row.path));
     });
     if (!opened || opened.format) return opened ?? null;
     const { found, recovered, cut } = opened;
     const folder = archiveFolder(row.path);
-    row.openAsArchive((words) => words.archiveOpened(found.length, folder), folder);
+    row.openAsArchive((words) => words.archiveOpened(format.kind, found.length, folder), folder);
     this.update(row);
     // Recovered: those whose headers were read whole, not the one the archive's end cut short.
     const whole = found.filter((entry) => entry.file).length;
@@ -265,10 +265,9 @@ export class ConversionList {
     }
     const read = this.readAhead.take(row, size);
     const head = await fileHead(file, size, read);
-    const kind = fileKindOf(head);
-    // A part of a split archive is read once its parts are joined, as its last part says too.
-    if (!inArchive && kind === 'split-zip') return this.fail(row, (words) => words.otherArchive(kind));
-    const opened = !inArchive && !row.asDosText && kind === 'zip' ? await this.openedAsArchive(file, row) : {};
+    // An archive inside an archive is kept as it is: it is chosen on its own to be opened.
+    const format = inArchive || row.asDosText ? null : archiveFormatOf(head);
+    const opened = format ? await this.openedAsArchive(format, file, row) : {};
     if (!opened) return;
     // What is not DOS text comes back as it was, unless the user asks again.
     const keptAs = row.asDosText ? null : opened.format ?? notDosText(head, inArchive);

@@ -1,11 +1,22 @@
-// The members of a ZIP archive: as its table of contents (the central directory, found through
-// the end record, Zip64's where the archive needs it) lists them, or, where that is lost or
-// unreadable, as their own local headers give them, one after another. Each member comes with
-// its name read as the archiver wrote it, its DOS date as it stands, and what keeps it from
-// being read, if anything: encryption, a method the page has not, a record that overlaps
-// another's (as zip bombs are built), an end past the archive's.
-import { decodedName, safeMemberPath } from './archive_names.js';
-import { ArchiveError, deflated, stored } from './archive_member.js';
+// ZIP, as an archive format of the page's (archives.js): the members of a ZIP archive as its
+// table of contents (the central directory, found through the end record, Zip64's where the
+// archive needs it) lists them, or, where that is lost or unreadable, as their own local headers
+// give them, one after another. Each member comes with its name read as the archiver wrote it,
+// its DOS date as it stands, what keeps it from being read, if anything (encryption, a method
+// the page has not, a record that overlaps another's as zip bombs are built, an end past the
+// archive's), and its bytes, unpacked by the browser's own DecompressionStream where they were
+// deflated, and checked as they come against its size and checksum.
+import { knownKindOf } from '../../kinds/signatures.js';
+import { ArchiveError } from '../archive_error.js';
+import { ByteWindow } from '../byte_window.js';
+import { checked, checkedBytes, firstBytes } from '../member_check.js';
+import { decodedName, safeMemberPath } from '../member_names.js';
+
+export const kind = 'zip';
+const stored = 0;
+const deflated = 8;
+// A member packed this small is read in a window of the archive, and may be read ahead.
+const windowedUpTo = 64 << 10;
 
 const signature = { local: 0x04034b50, central: 0x02014b50, end: 0x06054b50, end64: 0x06064b50,
                     locator64: 0x07064b50, descriptor: 0x08074b50 };
@@ -183,7 +194,7 @@ async function descriptorAfter(archive, member, zip64) {
 
 async function confirmed(archive, member) {
   try {
-    const reader = (await archive.unpacked(member)).getReader();
+    const reader = (await unpacked(archive, member)).getReader();
     while (!(await reader.read()).done);
     return true;
   } catch {
@@ -236,11 +247,11 @@ async function recoveredMembers(archive, start) {
   return { members, cut };
 }
 
-// archive: ArchiveBytes. Gives {members, recovered, cut}, recovered telling that the table of
+// archive: a ByteWindow. Gives {members, recovered, cut}, recovered telling that the table of
 // contents was lost and the members found by their headers, cut that the archive ends inside its
 // last member, whose header says more than is left of it; throws an ArchiveError for a part of
 // a split archive, and for an archive of which nothing can be read.
-export async function readArchive(archive) {
+async function readArchive(archive) {
   const tailStart = Math.max(0, archive.size - (22 + 0xffff + 20));
   const tail = await archive.bytes(tailStart, archive.size);
   const found = endRecordIn(tail);
@@ -264,4 +275,119 @@ export async function readArchive(archive) {
   const { members, cut } = await recoveredMembers(archive, head.byteLength === 4 && head.getUint32(0, true) === 0x30304b50 ? 4 : 0);
   if (members.length === 0) throw new ArchiveError('damagedArchive');
   return { members, recovered: true, cut };
+}
+
+// Where a member's data starts, after its local header's name and extra field, which need not be
+// those of its entry in the table of contents.
+async function dataOffsetOf(archive, member, windowed) {
+  const { localOffset } = member;
+  const header = windowed ? await archive.bytes(localOffset, localOffset + 30) : await archive.apart(localOffset, localOffset + 30);
+  if (header.length < 30 || viewOf(header).getUint32(0, true) !== signature.local) throw new ArchiveError('damagedData');
+  return member.localOffset + 30 + viewOf(header).getUint16(26, true) + viewOf(header).getUint16(28, true);
+}
+
+// Where the member's packed bytes lie, [start, end), once they are known to lie within it.
+async function rangeOf(archive, member, windowed) {
+  const start = member.dataOffset ?? await dataOffsetOf(archive, member, windowed);
+  const end = start + member.compressedSize;
+  if (end > archive.size) throw new ArchiveError('cut');
+  if (end > member.limit) throw new ArchiveError('overlap');
+  if (member.method === stored && member.compressedSize !== member.size) throw new ArchiveError('damagedData');
+  return [start, end];
+}
+
+// A stored member's first bytes, as they lie: a large member's are read on their own, not in a
+// window of the archive.
+async function storedHead(archive, member, length, windowed) {
+  const [start, end] = await rangeOf(archive, member, windowed);
+  const stop = Math.min(end, start + length);
+  return windowed ? (await archive.bytes(start, stop)).slice() : archive.apart(start, stop);
+}
+
+// A small member's bytes at once, checked as the stream checks them: ten thousand letters need
+// no streams of their own, which cost Firefox more than the letters do.
+async function unpackedBytes(archive, member) {
+  const [start, end] = await rangeOf(archive, member, true);
+  const raw = (await archive.bytes(start, end)).slice();
+  return checkedBytes(member.method === deflated ? await inflated(raw, member.size) : raw, member);
+}
+
+// The member's bytes as a stream, unpacked and checked: it fails with an ArchiveError where they
+// are not what the archive says, and with the browser's own error where the archive cannot be
+// read.
+async function unpacked(archive, member) {
+  const windowed = member.compressedSize <= windowedUpTo;
+  const [start, end] = await rangeOf(archive, member, windowed);
+  const { stream, readFailure } = await archive.range(start, end, windowed);
+  const unpacking = member.method === deflated ? stream.pipeThrough(new DecompressionStream('deflate-raw')) : stream;
+  return checked(unpacking.getReader(), member, readFailure);
+}
+
+// Deflated bytes unpacked, no more than size of them: past it, the member is a zip bomb.
+async function inflated(raw, size) {
+  const unpacker = new DecompressionStream('deflate-raw');
+  const writer = unpacker.writable.getWriter();
+  writer.write(raw).catch(() => {}); // heard through the readable side
+  writer.close().catch(() => {});
+  const reader = unpacker.readable.getReader();
+  const bytes = new Uint8Array(size);
+  let filled = 0;
+  for (;;) {
+    let read;
+    try {
+      read = await reader.read();
+    } catch {
+      throw new ArchiveError('damagedData');
+    }
+    if (read.done) return bytes.subarray(0, filled);
+    if (filled + read.value.length > size) {
+      reader.cancel().catch(() => {});
+      throw new ArchiveError('inflated');
+    }
+    bytes.set(read.value, filled);
+    filled += read.value.length;
+  }
+}
+
+// Formats built on ZIP that are documents (office files, EPUB, Java's), not archives of the
+// user's files: such a file is not opened. Gives its kind, or null.
+function documentFormat(members) {
+  const names = members.map(({ name }) => name);
+  if (!names.some((name) => name === '[Content_Types].xml' || name === 'mimetype' || name.startsWith('META-INF/'))) return null;
+  const folders = { 'word/': 'word', 'xl/': 'excel', 'ppt/': 'powerpoint' };
+  return Object.entries(folders).find(([folder]) => names.some((name) => name.startsWith(folder)))?.[1] ?? 'zip-format';
+}
+
+// A member as archives.js gives it: what its record says, and its bytes.
+function readable(archive, member) {
+  const windowed = member.compressedSize <= windowedUpTo;
+  return Object.assign(member, {
+    windowed,
+    stream: () => unpacked(archive, member),
+    bytes: () => unpackedBytes(archive, member),
+    head: async (length) => (member.method === stored ? storedHead(archive, member, length, windowed)
+      : firstBytes(await unpacked(archive, member), length)),
+    // The first byte of its header, which is there as long as the archive is.
+    probe: () => archive.blob.slice(member.localOffset, member.localOffset + 1),
+  });
+}
+
+// head: a file's first bytes. A ZIP archive, or the first part of one split across floppies,
+// which open() names as such.
+export function recognise(head) {
+  return ['zip', 'split-zip'].includes(knownKindOf(head));
+}
+
+// files: the archive's parts; a ZIP archive is one. Gives {format} for an office file or the
+// like ('word', 'excel', 'powerpoint' or 'zip-format'), else {members, recovered, cut} as
+// archives.js describes them. Throws an ArchiveError, or the browser's error where the archive
+// cannot be read.
+export async function open([file]) {
+  const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
+  if (knownKindOf(head) === 'split-zip') throw new ArchiveError('splitPart', 1);
+  const archive = new ByteWindow(file);
+  const { members, recovered, cut } = await readArchive(archive);
+  const format = documentFormat(members);
+  if (format) return { format };
+  return { members: members.map((member) => readable(archive, member)), recovered, cut };
 }

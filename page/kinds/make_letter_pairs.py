@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Makes page/letter_pairs.js, the table text_kind.js judges a code page by: how likely
+"""Makes page/kinds/letter_pairs.js, the table text_kind.js judges a code page by: how likely
 each Russian letter is after each other, and at a word's start and end, in Russian prose.
 
 The prose is the Russian manual pages of Debian packages this machine has (man-db, passwd, login,
@@ -7,7 +7,7 @@ psmisc, base-passwd, libsemanage-common): their troff source, whose markup is La
 as the gaps between words. Vim's pages, Vim's Russian tutor and GnuPG's help are left out of it,
 for the bench and the tests to judge text the table was not made from.
 
-    python3 page/make_letter_pairs.py [OUTPUT]
+    python3 page/kinds/make_letter_pairs.py [OUTPUT]
 """
 import gzip
 import math

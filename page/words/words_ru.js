@@ -105,8 +105,8 @@ export const russianWords = {
     'эта часть — не текст DOS.',
   codePageNames: { 'windows-1251': 'Windows-1251', 'koi8-r': 'KOI8-R', 'iso-8859-5': 'ISO 8859-5', 'utf-8': 'UTF-8' },
   convertAnyway: 'Всё равно перекодировать',
-  archiveOpened: (count, folder) => (count === 0 ? 'Архив ZIP, файлов в нём нет.'
-    : `Архив ZIP: ${count} ${plural(count, 'файл', 'файла', 'файлов')} из него — в списке, в папке ${folder}/.`),
+  archiveOpened: (kind, count, folder) => (count === 0 ? `${russianWords.whatItIs[kind]}, файлов в нём нет.`
+    : `${russianWords.whatItIs[kind]}: ${count} ${plural(count, 'файл', 'файла', 'файлов')} из него — в списке, в папке ${folder}/.`),
   recovered: (name, count, cut) => (cut
     ? `Архив ${name} обрывается, его оглавление утрачено вместе с концом: целиком ` +
       `${plural(count, 'восстановлен', 'восстановлены', 'восстановлено')} ${count} ${plural(count, 'файл', 'файла', 'файлов')}`
