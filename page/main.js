@@ -50,9 +50,9 @@ newList();
 const switches = byId('languages');
 language.follow((words) => {
   document.documentElement.lang = language.code;
-  for (const element of document.querySelectorAll('[data-word]')) element.textContent = words[element.dataset.word];
+  for (const element of document.querySelectorAll('[data-word]')) element.textContent = words[element.getAttribute('data-word')];
   for (const element of document.querySelectorAll('[data-word-label]'))
-    element.setAttribute('aria-label', words[element.dataset.wordLabel]);
+    element.setAttribute('aria-label', words[element.getAttribute('data-word-label')]);
   switches.replaceChildren(...language.others.map(({ code, words: its }) => {
     const button = document.createElement('button');
     button.type = 'button';
@@ -64,7 +64,7 @@ language.follow((words) => {
   }));
 });
 switches.addEventListener('click', (event) => {
-  const code = event.target.closest('button')?.dataset.language;
+  const code = /** @type {Element} */ (event.target).closest('button')?.dataset.language;
   if (code) language.choose(code);
 });
 
@@ -91,7 +91,7 @@ saveIntoFolder.addEventListener('click', async () => {
   }
 });
 
-for (const input of [byId('files'), byId('folder')]) {
+for (const input of /** @type {HTMLInputElement[]} */ ([byId('files'), byId('folder')])) {
   input.addEventListener('change', () => {
     list.add(chosenFiles(input.files));
     input.value = '';

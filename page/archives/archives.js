@@ -1,21 +1,41 @@
 // An archive chosen or dropped, of any format the page reads, opened as a folder would be: its
 // members as the list takes files, each under a folder named after the archive, and those that
-// cannot be read with why.
-//
-// A format is a module of formats/, which gives:
-// - kind: its name among the kinds of signatures.js ('zip');
-// - recognise(head): whether a file's first bytes begin an archive of it;
-// - open(files): the archive's members, from its parts (one file, or a set of volumes opened
-//   together), as {members, recovered, cut}, or {format} for an office file built on it, which is no
-//   archive of the user's files. Each member: {name, path, renamed, folder, size, modified, dos,
-//   unixTime, failure, windowed, stream(), bytes(), head(length), probe()}: its name as the
-//   archiver wrote it and as a safe path, whether that was changed, whether it is a folder, its
-//   size and times, why it cannot be read (an ArchiveError) or null, whether it is small enough to
-//   be read ahead, its bytes unpacked and checked against its size and checksum, as a stream or
-//   at once, its first bytes, and a byte of the archive that a failed read probes.
+// cannot be read with why. Each format is a module of formats/, as ArchiveFormat says.
 import { MemberFile } from './member_file.js';
 import * as zip from './formats/zip.js';
 
+/**
+ * A member of an archive, as a format's open() gives it.
+ * @typedef {object} ArchiveMember
+ * @property {string} name its name as the archiver wrote it
+ * @property {string} path its name kept inside the archive's folder, '/' between its folders
+ * @property {boolean} renamed whether path had to change name
+ * @property {boolean} folder whether it is a folder
+ * @property {number} size its size unpacked
+ * @property {number} modified its time, in milliseconds since 1970
+ * @property {{time: number, date: number} | null} dos its DOS fields as they stand, where it has them
+ * @property {number | null} unixTime its Unix time in seconds, where it has one
+ * @property {import('./archive_error.js').ArchiveError | null} failure why it cannot be read, or null
+ * @property {boolean} windowed whether it is small enough to be read at once, and ahead of its turn
+ * @property {() => Promise<ReadableStream<Uint8Array>>} stream its bytes unpacked, checked against
+ *   its size and checksum as they come
+ * @property {() => Promise<Uint8Array>} bytes the same at once, for a windowed one
+ * @property {(length: number) => Promise<Uint8Array>} head its first bytes, unpacked, read no further
+ * @property {() => Blob} probe a byte of the archive, which a failed read asks whether it is still there
+ */
+
+/**
+ * An archive format of the page's: a module of formats/.
+ * @typedef {object} ArchiveFormat
+ * @property {string} kind its name among the kinds of signatures.js ('zip')
+ * @property {(head: Uint8Array) => boolean} recognise whether a file's first bytes begin an archive of it
+ * @property {(files: Blob[]) => Promise<{members: ArchiveMember[], recovered: boolean, cut: boolean} | {format: string}>} open
+ *   its members, from its parts (one file, or a set of volumes opened together), whether they were
+ *   recovered from their own headers and the archive is cut short; or {format} for an office file
+ *   built on it, which is no archive of the user's files
+ */
+
+/** @type {ArchiveFormat[]} */
 const formats = [zip];
 
 // head: a file's first bytes. Gives the format whose archive they begin, or null.

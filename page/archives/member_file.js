@@ -1,11 +1,12 @@
 // A member of an archive, of any format, as the list takes a file: its size, its time, its own
 // first bytes, and its bytes as a stream, unpacked and checked.
 
-// member: what a format's open() gives of a member: {size, modified, dos, unixTime, windowed,
-// stream(), bytes(), head(length), probe()} (archives.js).
 export class MemberFile {
+  /** @param {import('./archives.js').ArchiveMember} member as a format's open() gives it */
   constructor(member) {
-    Object.assign(this, { member, size: member.size, lastModified: member.modified });
+    this.member = member;
+    this.size = member.size;
+    this.lastModified = member.modified;
     // What its entry in a zip of the results carries: the archive's own DOS fields unchanged.
     this.zipTimes = { modified: member.modified, dos: member.dos, unixTime: member.unixTime };
     // Read ahead of its turn only where that costs no more than a window of the archive.

@@ -62,10 +62,15 @@ export class ConversionError extends Error {
 // A small file's one slice, read ahead.
 class ReadAhead {
   constructor(read, size) {
-    Object.assign(this, { read: () => read.then((buffer) => {
-      if (buffer.byteLength !== size) throw new DOMException('The file changed while it was read', 'NotReadableError');
-      return new Uint8Array(buffer);
-    }) });
+    this.reading = read;
+    this.size = size;
+  }
+
+  // The one slice, whatever array it is offered: the bytes are read already.
+  async read() {
+    const buffer = await this.reading;
+    if (buffer.byteLength !== this.size) throw new DOMException('The file changed while it was read', 'NotReadableError');
+    return new Uint8Array(buffer);
   }
 
   stop() {}
@@ -126,6 +131,7 @@ export async function convertFile(file, { translation, store, name, size, onProg
     await result.abandon();
   };
   let reading = size > 0 ? readFrom(0) : null;
+  /** @type {Promise<Uint8Array | void>} the last write, which hands back its array */
   let writing = Promise.resolve();
   for (let offset = 0; offset < size; offset += sliceSize) {
     let slice;

@@ -17,7 +17,14 @@ export async function loadTranslationModule(bytes, kind) {
     },
   };
   const { instance } = await WebAssembly.instantiate(bytes, imports);
-  const { exports } = instance;
+  /**
+   * What translation_module.cpp exports: its memory, the block it translates in place, and the
+   * counts of the bytes it makes blanks.
+   * @type {{memory: WebAssembly.Memory, _initialize(): void, block_address(): number, block_size(): number,
+   *   translate(offset: number, count: number): void, count_blanked(count: number): void, blanked_address(): number,
+   *   reset_blanked(): void}}
+   */
+  const exports = /** @type {any} */ (instance.exports);
   memory = exports.memory;
   exports._initialize();
   const address = exports.block_address();

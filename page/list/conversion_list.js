@@ -22,14 +22,30 @@ const listedAtOnce = 100;
 // What tells a file chosen again from another.
 const keyOf = ({ path, file }) => `${path}\n${file.size}\n${file.lastModified}`;
 
+/** @typedef {import('../stores/storage.js').Text} Text */
+
+/**
+ * What the list tells the page of itself: a row that changed, what to announce, a line over the
+ * list (one for each key), and that every file has finished.
+ * @typedef {object} ListViewer
+ * @property {(row: FileRow) => void} changed
+ * @property {(text: Text) => void} announce
+ * @property {(key: string, text: Text) => void} note
+ * @property {() => void} settled
+ */
+
 // A cleared list's rows finish unseen and unsaid.
+/** @type {ListViewer} */
 const unseen = { changed() {}, announce() {}, note() {}, settled() {} };
 
 // An archive opened in a list: its row, its members' rows as they are listed, how many of them
 // have yet to finish, and its own zip once asked for, until one of its members changes.
 class OpenedArchive {
   constructor(row, count) {
-    Object.assign(this, { row, rows: [], left: count, zip: null });
+    this.row = row;
+    this.rows = [];
+    this.left = count;
+    this.zip = null;
   }
 }
 
@@ -38,8 +54,17 @@ export class ConversionList {
   // {changed(row), announce(text), note(key, text), settled()}, where a text is a function of
   // the language's words and a note a line over the list, one for each key. after: what the
   // first file waits for (the list cleared before this one).
+  /**
+   * @param {object} parts
+   * @param {Promise<Awaited<ReturnType<import('../conversion/translation.js').loadTranslationModule>>>} parts.translation
+   * @param {Promise<{current: import('../stores/storage.js').Store}>} parts.store
+   * @param {ListViewer} parts.view
+   * @param {Promise<unknown>} [parts.after]
+   */
   constructor({ translation, store, view, after = Promise.resolve() }) {
-    Object.assign(this, { translation, store, view });
+    this.translation = translation;
+    this.store = store;
+    this.view = view;
     this.rows = [];
     this.finished = 0; // of the rows, those converted or failed
     this.names = new ResultNames();

@@ -97,6 +97,7 @@ export class ResultNames {
   // path: the file's relative path, its components joined by '/'. isTaken(name), which may be
   // async, tells a name that is in use elsewhere (a file already in the folder saved into);
   // converted: false for a file kept as it was. Gives {name, downloadName}.
+  /** @param {string} path @param {(name: string) => boolean | Promise<boolean>} [isTaken] @param {boolean} [converted] */
   async namesFor(path, isTaken = () => false, converted = true) {
     const components = path.split('/').filter((component) => component !== '');
     const file = components.pop() ?? '';

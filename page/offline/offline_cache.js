@@ -15,7 +15,10 @@ export function cacheName(version, files, scope) {
 export class OfflineCache {
   // paths: the page's files, relative to the scope ('./' for its folder itself).
   constructor({ caches, fetch, scope, version, files, paths }) {
-    Object.assign(this, { caches, fetch, scope, paths });
+    this.caches = caches;
+    this.fetch = fetch;
+    this.scope = scope;
+    this.paths = paths;
     this.name = cacheName(version, files, scope);
   }
 

@@ -9,7 +9,10 @@ export class OfflinePage {
   // line: the element of the line, its text and its button within; busy(): whether files wait
   // or convert; announce(text): read the line out, once, as it first shows.
   constructor({ line, texts, busy, announce }) {
-    Object.assign(this, { line, texts, busy, announce });
+    this.line = line;
+    this.texts = texts;
+    this.busy = busy;
+    this.announce = announce;
     this.ready = false; // a new version waits
     this.announced = false;
   }

@@ -2,6 +2,9 @@
 // over, whatever the case of its name.
 import { DiskResult } from './kept_results.js';
 
+/** @typedef {import('./storage.js').Store} Store */
+
+/** @implements {Store} */
 export class FolderStore {
   constructor(folder) {
     this.folder = folder;

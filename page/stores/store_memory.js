@@ -8,12 +8,16 @@ export const memoryBound = 384 << 20;
 // Past this, a result may be more than the browser keeps for a page.
 const largeInMemory = 256 << 20;
 
+/** @typedef {import('./storage.js').Store} Store */
+
+/** @implements {Store} */
 export class MemoryStore {
   constructor() {
     this.inMemory = 0;
   }
 
   // path: the result's name, with '/' between its folders; size: the input's.
+  /** @returns {Promise<import('./storage.js').StoreResult>} */
   async create(path, size) {
     this.inMemory += size;
     return new MemoryResult(() => {

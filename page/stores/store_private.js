@@ -20,7 +20,9 @@ export class WriterStopped extends Error {
 // worker knows each result by its name, unique in the folder.
 class WorkerResult {
   constructor(writer, folder, name) {
-    Object.assign(this, { writer, folder, name });
+    this.writer = writer;
+    this.folder = folder;
+    this.name = name;
   }
 
   static async create(writer, folder, name) {
@@ -115,6 +117,9 @@ class ScratchWriter {
   }
 }
 
+/** @typedef {import('./storage.js').Store} Store */
+
+/** @implements {Store} */
 export class PrivateStore extends MemoryStore {
   constructor(scratch, writer) {
     super();

@@ -8,7 +8,10 @@ export class DownloadAll {
   // elements: {line, link, message, contents}; store: the promise of the ResultStore;
   // currentList(): the list on the page now.
   constructor({ elements, texts, store, currentList }) {
-    Object.assign(this, { elements, texts, store, currentList });
+    this.elements = elements;
+    this.texts = texts;
+    this.store = store;
+    this.currentList = currentList;
     this.making = false;
     this.zip = null; // {address, list, count}: the zip offered, of the list's first count results
     this.archiveZips = new Map(); // an archive's own zip, as a Blob → its address

@@ -33,12 +33,18 @@ export function summaryText(words, counts) {
   return `${summaryPieces(words, counts).map((piece) => (typeof piece === 'string' ? piece : piece[1])).join('')}${words.sentenceEnd}`;
 }
 
+/** @typedef {import('../list/conversion_list.js').ListViewer} ListViewer */
+
+/** @implements {ListViewer} */
 export class ListView {
   // elements: {section, results, summary, notes, announcer}; texts: the LanguageTexts;
   // drawnAlso(): what else is drawn with the list (its "Download all"); offerZip(zip): offers an
   // archive's own zip, as the list's archiveZip gives it.
   constructor({ elements, language, texts, drawnAlso, offerZip }) {
-    Object.assign(this, { elements, language, texts, drawnAlso });
+    this.elements = elements;
+    this.language = language;
+    this.texts = texts;
+    this.drawnAlso = drawnAlso;
     this.list = null;
     this.views = new Map(); // a row → its RowView
     // What a row's buttons ask of the list on the page now.

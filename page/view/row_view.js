@@ -5,10 +5,20 @@
 import { element } from './elements.js';
 import { drawDetails } from './row_details.js';
 
+/**
+ * What a row's buttons ask of the list.
+ * @typedef {object} RowActions
+ * @property {(row: FileRow) => void} cancel
+ * @property {(row: FileRow) => void} convertAgain
+ * @property {(row: FileRow) => void} archiveZip
+ */
+/** @typedef {import('../list/file_row.js').FileRow} FileRow */
+
 export class RowView {
-  // actions: {cancel(row), convertAgain(row), archiveZip(row)}.
+  /** @param {FileRow} row @param {RowActions} actions */
   constructor(row, actions) {
-    Object.assign(this, { row, actions });
+    this.row = row;
+    this.actions = actions;
     this.item = null;
     this.round = -1; // the record's round these elements were made for
   }

@@ -174,3 +174,6 @@ export const englishWords = {
     'in a name become _. The .zip keeps the folders and each file’s date; a single download carries ' +
     'its folders in its name (Folder 1_LETTER4-1251.TXT) and is dated the moment it is saved.',
 };
+
+// What every language's words file holds: each of these keys, as English has it.
+/** @typedef {typeof englishWords} Words */

@@ -13,6 +13,7 @@ function plural(count, one, few, many) {
 // 1 файл, 2 файла, 5 файлов.
 const files = (count) => `${count} ${plural(count, 'файл', 'файла', 'файлов')}`;
 
+/** @type {import('./words_en.js').Words} */
 export const russianWords = {
   title: 'cp866to1251: перекодировка файлов DOS в Windows-1251',
   heading: 'Перекодировка файлов DOS в Windows-1251',

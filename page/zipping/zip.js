@@ -129,12 +129,20 @@ function gathering(sink) {
   };
 }
 
-// entries: [{name, file, crc, modified, dos, unixTime}], file a Blob of the member's bytes (or
-// {bytes, size}), name its path with '/' between folders, crc its checksum where it was taken as
-// the bytes were made (else the file is read for it), modified its time in milliseconds since
-// 1970 (else now); an archive's member carries dos, its DOS fields {time, date}, and unixTime,
-// its extended time's seconds or null.
+/**
+ * One file of a zip: a result as the list keeps it.
+ * @typedef {object} ZipEntry
+ * @property {string} name its path, '/' between its folders
+ * @property {Blob | {bytes: Uint8Array, size: number}} file its bytes
+ * @property {number} [crc] its checksum, where it was taken as the bytes were made (else the
+ *   file is read for it)
+ * @property {number} [modified] its time in milliseconds since 1970 (else now)
+ * @property {{time: number, date: number}} [dos] an archive's member's DOS fields, kept as they came
+ * @property {number | null} [unixTime] an archive's member's extended time, in seconds, or null
+ */
+
 // target: {write(Uint8Array or Blob)}, awaited for each part.
+/** @param {ZipEntry[]} entries @param {{write(part: Uint8Array | Blob): Promise<unknown>}} target */
 export async function writeZip(entries, target) {
   const sink = gathering(target);
   const now = Date.now();

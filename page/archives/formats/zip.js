@@ -359,6 +359,7 @@ function documentFormat(members) {
 }
 
 // A member as archives.js gives it: what its record says, and its bytes.
+/** @returns {import('../archives.js').ArchiveMember} */
 function readable(archive, member) {
   const windowed = member.compressedSize <= windowedUpTo;
   return Object.assign(member, {
