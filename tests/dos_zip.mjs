@@ -48,7 +48,8 @@ export function extendedTimeField(seconds) {
 
 // members: [{name: bytes, data: bytes, method: 0 or 8 (8 unless told), flags, descriptor:
 // 'signed' or 'unsigned' (sizes after the data, as PKZIP wrote to a pipe), extra (both
-// headers), crc (else the data's), declaredSize, folder, when}]. options: zip64 (Zip64 end
+// headers), crc (else the data's), declaredSize, folder, when, madeBy ("version made by", MS-DOS
+// 2.0 unless told)}]. options: zip64 (Zip64 end
 // records and a 16-bit count past its limit), withoutDirectory, marker (PK00 before all).
 // Gives {bytes, offsets: each member's local header offset, directoryAt}.
 export function dosZip(members, { zip64 = false, withoutDirectory = false, marker = false } = {}) {
@@ -103,7 +104,7 @@ export function dosZip(members, { zip64 = false, withoutDirectory = false, marke
     }
     const entry = Buffer.alloc(46);
     entry.writeUInt32LE(0x02014b50, 0);
-    entry.writeUInt16LE(0x0014, 4); // made by MS-DOS, 2.0
+    entry.writeUInt16LE(member.madeBy ?? 0x0014, 4); // made by MS-DOS, 2.0, unless told
     entry.writeUInt16LE(20, 6);
     entry.writeUInt16LE(flags, 8);
     entry.writeUInt16LE(method, 10);

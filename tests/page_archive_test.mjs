@@ -98,8 +98,12 @@ test('names are read as the archiver wrote them, and kept inside the archive\'s 
   const ru = (text) => new TextEncoder().encode(text);
   // ПИСЬМА\ПИСЬМО1.TXT, №°│.TXT, as the chart gives them.
   const letters = Uint8Array.of(0x8f, 0x88, 0x91, 0x9c, 0x8c, 0x80, 0x5c, 0x8f, 0x88, 0x91, 0x9c, 0x8c, 0x8e, 0x31, 0x2e, 0x54, 0x58, 0x54);
-  const cases = [ // name bytes, extra, flags, path, renamed
+  // Zip on Unix: its own names in the locale's UTF-8, unmarked, and a DOS name carried there.
+  const unix = 0x031e;
+  const cases = [ // name bytes, extra, flags, path, renamed, made by
     [letters, [], 0, 'ПИСЬМА/ПИСЬМО1.TXT', false],
+    [letters, [], 0, 'ПИСЬМА/ПИСЬМО1.TXT', false, unix],
+    [ru('Отчёт/итог.txt'), [], 0, 'Отчёт/итог.txt', false, unix],
     [Uint8Array.of(0xfc, 0xf8, 0xb3, 0x2e, 0x54, 0x58, 0x54), [], 0, '№°│.TXT', false],
     [ru('Отчёт/итог.txt'), [], 0x800, 'Отчёт/итог.txt', false],
     [dosName('ОТЧЕТ.TXT'), unicodePathField(dosName('ОТЧЕТ.TXT'), 'Отчёт.txt'), 0, 'Отчёт.txt', false],
@@ -111,7 +115,7 @@ test('names are read as the archiver wrote them, and kept inside the archive\'s 
     [dosName('А\\\\Б.TXT'), [], 0, 'А/Б.TXT', true],
     [Uint8Array.of(0x80, 0x07, 0x81, 0x2e, 0x54), [], 0, 'А_Б.T', true],
   ];
-  const { archive, members } = await opened(dosZip(cases.map(([name, extra, flags]) => ({ name, extra, flags, data: letter }))).bytes);
+  const { archive, members } = await opened(dosZip(cases.map(([name, extra, flags, , , madeBy]) => ({ name, extra, flags, madeBy, data: letter }))).bytes);
   assert.deepEqual(members.map((member) => [member.path, member.renamed]), cases.map(([, , , path, renamed]) => [path, renamed]));
   for (const member of members) assert.deepEqual(await bytesOf(archive, member), letter, member.path);
 });

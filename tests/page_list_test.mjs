@@ -1,8 +1,9 @@
 // The list of files under Node, with no page around it: its queue converts the files in the order
 // they came, one at a time; a file that fails ends its own row and no other; Clear stops what
 // waits and what converts, and nothing of the cleared list is seen or kept after it.
-// Usage: node page_list_test.mjs
+// Usage: node page_list_test.mjs BENCH_TEXT (the bench's DOS prose, bench/make_text.py 2000000)
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import { deflateRawSync } from 'node:zlib';
 
@@ -15,20 +16,29 @@ import { chartTable, randomBytes } from './code_page_charts.mjs';
 import { dosName, dosZip } from './dos_zip.mjs';
 import { encode } from './page_fixtures.mjs';
 
+const [benchText] = process.argv.slice(2);
 const table = chartTable();
 const words = languages.find(({ code }) => code === 'en').words;
 
-// The module's interface over the charts' table, a small block at a time.
+// The module's interface over the charts' table, a small block at a time, counting the bytes
+// 0xF2-0xFF as it does.
 function chartTranslation() {
   const block = new Uint8Array(16);
+  let blanked = Array(14).fill(0);
   return {
     blockSize: block.length,
     block: () => block,
     translate: (offset, count) => {
       for (let i = offset; i < offset + count; ++i) block[i] = table[block[i]];
     },
-    countBlanked: () => {},
-    takeBlanked: () => Array(14).fill(0),
+    countBlanked: (count) => {
+      for (let i = 0; i < count; ++i) if (block[i] >= 0xf2) blanked[block[i] - 0xf2] += 1;
+    },
+    takeBlanked: () => {
+      const counts = blanked;
+      blanked = Array(14).fill(0);
+      return counts;
+    },
   };
 }
 
@@ -264,7 +274,8 @@ test('what is not DOS text is kept as it was, under its own name, and converts w
   await list.whenSettled();
   assert.deepEqual(store.created.slice(4), ['письмо-1251.txt']);
   assert.equal(list.rows[0].count, 'converted');
-  assert.deepEqual(list.rows[0].marks, [], 'no notice of its bytes 0xF2-0xFF, which it was asked to take as DOS text');
+  // No warning now, and the notice of what became blanks: т, у, ш... are 0xF2 and up in Windows-1251.
+  assert.deepEqual(list.rows[0].marks.map((mark) => mark.kind), ['notice']);
   assert.equal(view.settledTimes, 2, 'the summary said again');
 });
 
@@ -410,4 +421,46 @@ test('an archive\'s own zip holds its members as they are now: Convert anyway ma
                                            ['ЗАПИСКА-1251.TXT', [...note].map((byte) => table[byte])]]);
   assert.deepEqual((await contents(again)).map(([name]) => `КАССА92/${name}`), list.results.map((result) => result.name),
                    'what "Download all" holds of it');
+});
+
+test('an archive\'s own zip waits for its last member, however large', async () => {
+  const store = new WatchedStore();
+  const list = listWith(store, watchedView());
+  const large = Buffer.from(letter.repeat(Math.ceil((24 << 20) / letter.length)).slice(0, 24 << 20), 'latin1');
+  const archive = dosZip([{ name: dosName('ОДИН.TXT'), data: Buffer.from(letter, 'latin1') },
+                          { name: dosName('ДВА.TXT'), data: Buffer.from(letter, 'latin1') },
+                          { name: dosName('СВОДКА.TXT'), data: large }]).bytes;
+  const release = store.hold('АРХИВ/СВОДКА-1251.TXT');
+  list.add([{ path: 'АРХИВ.ZIP', file: new File([archive], 'АРХИВ.ZIP') }]);
+  while (!store.created.includes('АРХИВ/СВОДКА-1251.TXT')) await new Promise((resolve) => setTimeout(resolve));
+  const [row] = list.rows;
+  assert.deepEqual(list.rows.slice(1).map((member) => member.state), ['done', 'done', 'converting']);
+  assert.equal(row.offersZip, false, 'no zip while its last member converts');
+  assert.equal(await list.archiveZip(row), null);
+  release();
+  await list.whenSettled();
+  assert.equal(row.offersZip, true);
+  const { members } = await zipFormat.open([(await list.archiveZip(row)).blob]);
+  assert.deepEqual(members.map((member) => [member.path, member.size]),
+                   [['ОДИН-1251.TXT', letter.length], ['ДВА-1251.TXT', letter.length], ['СВОДКА-1251.TXT', 24 << 20]]);
+});
+
+test('a paragraph of Windows-1251 pasted into a long DOS text, here and there, is no later part', async () => {
+  const list = listWith(new WatchedStore(), watchedView());
+  const text = readFileSync(benchText);
+  // "Прошу выдать..." in Windows-1251, 1.5 KB of it.
+  const prose = 'Прошу выдать Петрову И.С. со склада двенадцать ящиков гвоздей, к оплате в течение недели. ';
+  const pasted = Buffer.from(encode(prose.repeat(20), 'windows-1251')).subarray(0, 1536);
+  // Over the windows the watch reads, from 16 KiB on a sixteenth of the file apart in whole KiB
+  // (122 KiB): two, at about 391 KB and 641 KB, with DOS text read in between.
+  const stride = 122 << 10;
+  const [first, second] = [(16 << 10) + 3 * stride - 256, (16 << 10) + 5 * stride - 256];
+  const bytes = Buffer.concat([text.subarray(0, first), pasted, text.subarray(first + pasted.length, second), pasted,
+                               text.subarray(second + pasted.length)]);
+  assert.equal(bytes.length, 2000000);
+  list.add([{ path: 'ОТЧЁТ.TXT', file: new File([bytes], 'ОТЧЁТ.TXT') }]);
+  await list.whenSettled();
+  const [row] = list.rows;
+  assert.equal(row.count, 'converted');
+  assert.deepEqual(row.marks.map((mark) => mark.kind), ['notice'], 'its blanks noted, and no warning');
 });

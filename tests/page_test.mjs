@@ -672,6 +672,29 @@ print(json.dumps({i.filename: list(i.date_time) for i in zipfile.ZipFile(sys.arg
     await page.close();
   });
 
+  test('chromium from 127.0.0.1: "Save into a folder": a name taken since the folder was read, or in other letters, is passed over', folders, async () => {
+    const folder = join(work, 'taken-since');
+    mkdirSync(folder, { recursive: true });
+    for (const name of ['a.866', 'report.866', 'отчёт.866']) writeFileSync(join(folder, name), dosLetter);
+    const page = await browser.open(server.url);
+    await saveIntoPrivateFolder(page, 'picked-taken-since');
+    // Made there before: in capitals, as DOS programs wrote names.
+    await writePrivateFolder(page, 'picked-taken-since', { 'ОТЧЁТ.1251': Buffer.from('earlier') });
+    await page.setFiles('#files', [join(folder, 'a.866')]);
+    await rowCount(page, 1);
+    // Written by another program once the page has read the folder.
+    await writePrivateFolder(page, 'picked-taken-since', { 'report.1251': Buffer.from('another program') });
+    await page.setFiles('#files', ['report.866', 'отчёт.866'].map((name) => join(folder, name)));
+    await rowCount(page, 3);
+    assert.deepEqual((await rowTexts(page)).map((row) => row.status),
+                     ['Saved as a.1251, 57 bytes', 'Saved as report-2.1251, 57 bytes', 'Saved as отчёт-2.1251, 57 bytes']);
+    const saved = await privateFolderFiles(page, 'picked-taken-since');
+    assert.deepEqual(Object.fromEntries(Object.entries(saved).map(([name, bytes]) => [name, bytes.equals(convert(dosLetter)) ? 'converted' : String(bytes)])),
+                     { 'a.1251': 'converted', 'report.1251': 'another program', 'report-2.1251': 'converted', 'ОТЧЁТ.1251': 'earlier',
+                       'отчёт-2.1251': 'converted' });
+    await page.close();
+  });
+
   test('chromium from 127.0.0.1: "Save into a folder" with an archive whose names lead out of it: nothing written outside the folder', folders, async () => {
     const folder = join(work, 'leading-out');
     mkdirSync(folder, { recursive: true });
@@ -943,7 +966,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   return JSON.parse(result.stdout).sort();
 }
 
-test(`${browserName}: Clear while files convert stops them at once and says so once; the next files are the only ones counted, led to and zipped, and a zip made again holds a file added since`, async () => {
+test(`${browserName}: Clear while files convert stops them at once and says so once; the next files are the only ones counted, led to and zipped, and a zip made again holds a file added since; a "Download all" the Clear cut short says nothing after it`, async () => {
   const folder = join(work, 'cleared');
   mkdirSync(folder);
   const large = ['1', '2', '3', '4'].map((number) => join(folder, `big-${number}.866`));
@@ -967,7 +990,9 @@ test(`${browserName}: Clear while files convert stops them at once and says so o
   });
   await page.setFiles('#files', large);
   await page.waitFor(() => document.querySelector('.result[data-state="converting"]'));
+  // "Download all" pressed while they convert, then Clear.
   const readBeforeClear = await page.evaluate(() => {
+    document.getElementById('download-all').click();
     document.getElementById('clear').click();
     return window.bytesRead;
   });
@@ -979,7 +1004,10 @@ test(`${browserName}: Clear while files convert stops them at once and says so o
     rows: [...document.querySelectorAll('.result .file-name')].map((name) => name.textContent),
     summary: document.getElementById('summary').textContent,
     announced: window.announced.filter(Boolean),
+    zipLines: ['zip-message', 'zip-contents'].filter((id) => !document.getElementById(id).hidden)
+      .map((id) => document.getElementById(id).textContent),
   }));
+  assert.deepEqual(seen.zipLines, [], 'no line about the zip of the cleared list');
   // A cleared file that went on converting would read its 24 MiB to the end; the one converting
   // stops within the slice it was reading, and the report is 1.45 KB.
   assert.ok(seen.read - readBeforeClear < (8 << 20) + 4096, `${seen.read - readBeforeClear} bytes read after the Clear`);

@@ -19,6 +19,10 @@ import { zipOfResults } from '../zipping/zip_results.js';
 // ten thousand files are listed a hundred at a time, the page answering in between.
 const listedAtOnce = 100;
 
+// A folder whose names another program keeps taking as fast as the page passes them over is
+// given up on at last.
+const maximumTries = 100;
+
 // What tells a file chosen again from another.
 const keyOf = ({ path, file }) => `${path}\n${file.size}\n${file.lastModified}`;
 
@@ -306,25 +310,33 @@ export class ConversionList {
     }
     const note = store.noteFor(size);
     if (note) row.setNote(note);
-    const { name, downloadName } = await this.names.namesFor(row.path, (named) => store.isTaken(named), !keptAs);
     row.say((words) => words.converting);
     row.start();
     this.update(row);
     let outcome;
-    try {
-      outcome = await convertFile(file, {
-        translation, store, name, size, signal,
-        onProgress: (done) => {
-          row.advance(done);
-          if (row.showsProgress) this.update(row);
-        },
-        read, keepAsItIs: Boolean(keptAs),
-      });
-    } catch (error) {
-      if (!(error instanceof ConversionError)) throw error;
-      if (error.step === 'cancelled') this.fail(row, (words) => words.cancelled);
-      else this.fail(row, failureText(error.step, error.cause, row.path, store));
-      return;
+    let name;
+    let downloadName;
+    for (let tries = 1; ; ++tries) {
+      ({ name, downloadName } = await this.names.namesFor(row.path, (named) => store.isTaken(named), !keptAs));
+      try {
+        outcome = await convertFile(file, {
+          translation, store, name, size, signal,
+          onProgress: (done) => {
+            row.advance(done);
+            if (row.showsProgress) this.update(row);
+          },
+          read, keepAsItIs: Boolean(keptAs),
+        });
+        break;
+      } catch (error) {
+        if (!(error instanceof ConversionError)) throw error;
+        // Made there by another program since the store looked: the next free name, as the
+        // store now knows it is taken. Nothing of the file was read yet.
+        if (error.cause?.name === 'NameTakenError' && tries < maximumTries) continue;
+        if (error.step === 'cancelled') this.fail(row, (words) => words.cancelled);
+        else this.fail(row, failureText(error.step, error.cause, row.path, store));
+        return;
+      }
     }
     const { kept, preview, crc, blanked, laterPart } = outcome;
     // The zip's DOS fields cannot hold a time before 1980; its extended time keeps it.

@@ -4,6 +4,14 @@ import { DiskResult } from './kept_results.js';
 
 /** @typedef {import('./storage.js').Store} Store */
 
+// A name found taken in the folder as its result was to be made there.
+export class NameTakenError extends Error {
+  constructor(path) {
+    super(`${path} is already there`);
+    this.name = 'NameTakenError';
+  }
+}
+
 /** @implements {Store} */
 export class FolderStore {
   constructor(folder) {
@@ -44,10 +52,12 @@ export class FolderStore {
     for (const component of components) folder = await folder.getDirectoryHandle(component, { create: true });
     const names = await this.namesIn(components.join('/'), folder);
     // Asked before the name was given (isTaken); asked again of the folder itself, in case
-    // another program made the file meanwhile.
+    // another program made the file meanwhile. Such a name is taken from now on, and the list
+    // asks for the next.
     const there = await folder.getFileHandle(name).then(() => true, () => false);
-    if (there || names.has(name.toLowerCase())) throw new DOMException(`${path} is already there`, 'NoModificationAllowedError');
+    const taken = there || names.has(name.toLowerCase());
     names.add(name.toLowerCase());
+    if (taken) throw new NameTakenError(path);
     return DiskResult.create(folder, name);
   }
 
