@@ -232,6 +232,19 @@ const scenarios = [
       this.secondTab = second;
     },
   },
+  {
+    // Its results are on disk, in its own scratch folder, which the second tab must not take for
+    // one a closed page left behind.
+    name: 'a second tab opened once the first has converted',
+    files: ['a-large.866', 'big.866'],
+    async afterward(page, paths, browser) {
+      const second = await browser.open(server.url);
+      await recordAnnouncements(second);
+      await second.setFiles('#files', [paths[0]]);
+      await allFinished(second, 1);
+      this.secondTab = second;
+    },
+  },
 ];
 
 for (const scenario of scenarios) {
@@ -260,6 +273,7 @@ for (const scenario of scenarios) {
       }
       await page.evaluate(() => window.resumeReading());
       await allFinished(page, scenario.files.length);
+      await scenario.afterward?.(page, paths, browser);
       const files = scenario.folder ? await savedFiles(page) : await takeDownloads(page);
       assertConverted(files);
       let transcript = await transcriptOf(page, { files, scratch: await scratchSizes(page) });

@@ -540,6 +540,51 @@ for (const [where, url] of origins) {
 }
 
 if (chromium) {
+  test('chromium from 127.0.0.1: a file removed from a dropped folder of 3,000 while it is listed fails alone, and the rest are listed', folders, async () => {
+    const tree = join(work, 'dropped-3000', 'ПАПКА');
+    for (let folder = 0; folder < 30; ++folder) {
+      mkdirSync(join(tree, `${folder}`), { recursive: true });
+      for (let file = 0; file < 100; ++file) writeFileSync(join(tree, `${folder}`, `${file}.866`), Buffer.from([0x8f]));
+    }
+    const removed = join(tree, '17', 'ЛИШНИЙ.866');
+    unlinkSync(join(tree, '17', '50.866'));
+    writeFileSync(removed, Buffer.from([0x8f]));
+    const page = await visit(browser, server.url);
+    // The walk of the folder (through its handles, which Chromium gives a drop) is held at one
+    // file, which is then removed, as a user may while the page lists the folder.
+    await page.evaluate(() => {
+      let resume;
+      window.walkResumed = new Promise((resolve) => { resume = resolve; });
+      window.resumeWalk = resume;
+      window.walkHeld = false;
+      const hold = async (name) => {
+        if (name !== 'ЛИШНИЙ.866') return;
+        window.walkHeld = true;
+        await window.walkResumed;
+      };
+      const { getFile } = FileSystemFileHandle.prototype;
+      FileSystemFileHandle.prototype.getFile = async function () {
+        await hold(this.name);
+        return getFile.call(this);
+      };
+    });
+    const devtools = await page.page.context().newCDPSession(page.page);
+    const box = await page.page.locator('h1').boundingBox();
+    const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    const data = { items: [], files: [tree], dragOperationsMask: 1 };
+    for (const type of ['dragEnter', 'dragOver', 'drop']) await devtools.send('Input.dispatchDragEvent', { type, ...at, data });
+    await page.waitFor(() => window.walkHeld);
+    unlinkSync(removed);
+    await page.evaluate(() => window.resumeWalk());
+    await rowCount(page, 3000);
+    const rows = await rowTexts(page);
+    assert.equal(rows.length, 3000);
+    const failed = rows.filter((row) => row.status !== 'Converted, 1 byte');
+    assert.deepEqual(failed.map((row) => [row.name, row.status]),
+                     [['ПАПКА/17/ЛИШНИЙ.866', 'Could not read the file: it was deleted or moved after it was chosen.']]);
+    await page.close();
+  });
+
   test('chromium from 127.0.0.1: files whose streams are not byte streams are read all the same', folders, async () => {
     const page = await browser.open(server.url);
     // As a browser would give them that has no byte streams for files.
