@@ -234,6 +234,12 @@ if (chromium) {
       assert.equal(await sha256OfFile(download.path), reference, 'the converted file is not whole');
       rmSync(download.path);
       compareTranscript(transcriptName(t.name), browserName, await transcriptOf(page));
+      // A second tab opened now runs the version in use, and is told of the one waiting at once.
+      const second = await browser.open(server.url);
+      await second.waitFor(() => !document.getElementById('update-line').hidden);
+      assert.equal(await second.evaluate(() => document.getElementById('announcer').textContent),
+                   await second.evaluate(() => document.querySelector('#update-line .update-text').textContent), 'said as it shows');
+      await second.close();
       await Promise.all([page.page.waitForEvent('load'), page.evaluate(() => document.querySelector('#update-line button').click())]);
       assert.match(await page.evaluate(() => document.querySelector('footer').textContent), /cp866to1251 9\.9\.9 ·/);
       const kept = await page.evaluate(() => caches.keys());
