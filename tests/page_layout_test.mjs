@@ -74,6 +74,16 @@ test('a row\'s record imports nothing; the list, the conversion, the archives an
   }
 });
 
+// A module is as long as its concern needs; a line, within what a reader takes in at once.
+const lineLength = 130;
+
+test(`no line of the page's modules runs past ${lineLength} characters`, () => {
+  for (const name of modules.filter((name) => name !== 'kinds/letter_pairs.js')) {
+    for (const [index, line] of source[name].split('\n').entries())
+      assert.ok([...line].length <= lineLength, `${name}:${index + 1} has ${[...line].length} characters`);
+  }
+});
+
 test('the workers reach nothing of the page but what they share with it', () => {
   assert.deepEqual([...reached(workers[0])], ['bytes/reading.js']);
   assert.deepEqual([...reached(workers[1])], ['offline/offline_cache.js']);

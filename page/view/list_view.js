@@ -24,13 +24,16 @@ function summaryPieces(words, counts) {
     if (counts[kind] === 0) continue;
     if (pieces.length > 1) pieces.push(words.partSeparator);
     pieces.push([kind, words.summaryParts[kind](counts[kind])]);
-    if (kind === 'converted') pieces.push(...ofThem.flatMap((mark) => [words.ofThemSeparator, [mark, words.summaryParts[mark](counts[mark])]]));
+    if (kind === 'converted') {
+      pieces.push(...ofThem.flatMap((mark) => [words.ofThemSeparator, [mark, words.summaryParts[mark](counts[mark])]]));
+    }
   }
   return pieces;
 }
 
 export function summaryText(words, counts) {
-  return `${summaryPieces(words, counts).map((piece) => (typeof piece === 'string' ? piece : piece[1])).join('')}${words.sentenceEnd}`;
+  const pieces = summaryPieces(words, counts).map((piece) => (typeof piece === 'string' ? piece : piece[1]));
+  return `${pieces.join('')}${words.sentenceEnd}`;
 }
 
 /** @typedef {import('../list/conversion_list.js').ListViewer} ListViewer */

@@ -26,8 +26,8 @@ export class RowView {
   makeElements() {
     const { row, actions } = this;
     this.round = row.round;
-    for (const made of ['details', 'linkElement', 'archiveButton', 'noteLine', 'progress', 'previewButton', 'shown', 'anywayButton'])
-      this[made] = null;
+    for (const made of ['details', 'linkElement', 'archiveButton', 'noteLine', 'progress', 'previewButton', 'shown',
+                        'anywayButton']) this[made] = null;
     this.marks = new Map(); // a mark → its element
     this.sentences = new Map(); // a mark or remark → its sentence in the details
     const replaced = this.item;

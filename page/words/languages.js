@@ -17,7 +17,9 @@ function typeset(words, code) {
   const set = (value) => {
     if (typeof value === 'string') return value.replace(/(?<=^|[\s(«„—])([авиксуоя]) /giu, '$1\u00a0');
     if (typeof value === 'function') return (...given) => set(value(...given));
-    if (value && typeof value === 'object') return Object.fromEntries(Object.entries(value).map(([key, item]) => [key, set(item)]));
+    if (value && typeof value === 'object') {
+      return Object.fromEntries(Object.entries(value).map(([key, item]) => [key, set(item)]));
+    }
     return value;
   };
   return set(words);

@@ -17,8 +17,10 @@ export const englishWords = {
   resultsHeading: 'Converted files',
   downloadAll: 'Download all as a .zip',
   // more: files are still being added to the list, whose count is not yet known.
-  downloadAllReady: (ready, total, more) => `Download all as a .zip (${ready} of ${total} ready${more ? '; more files are still being listed' : ''})`,
-  zipWhenReady: (ready, total, more) => `The .zip is made once all are converted (${ready} of ${total} ready${more ? '; more files are still being listed' : ''})…`,
+  downloadAllReady: (ready, total, more) => `Download all as a .zip (${ready} of ${total} ready` +
+    `${more ? '; more files are still being listed' : ''})`,
+  zipWhenReady: (ready, total, more) => `The .zip is made once all are converted (${ready} of ${total} ready` +
+    `${more ? '; more files are still being listed' : ''})…`,
   makingZip: 'Making the .zip…',
   zipHolds: (inZip, total, kept) => `${inZip} of ${total} in the .zip${inZip < total ? `, ${total - inZip} failed` : ''}.` +
     (kept > 0 ? ` ${englishWords.keptFiles(kept)}` : ''),
@@ -98,8 +100,8 @@ export const englishWords = {
   alreadyListed: (count) => `${count === 1 ? '1 file was' : `${count} files were`} already in the list: not added again.`,
   renamed: (name) => `Its name in the archive, “${name}”, would lead out of the archive’s folder or holds a ` +
     'control character: it was changed.',
-  before1980: (time) => `Dated ${new Date(time).toLocaleDateString('en-GB', { dateStyle: 'long' })}, before 1980: in the .zip its DOS date says 1980-01-01, and its ` +
-    'extended time keeps the true one.',
+  before1980: (time) => `Dated ${new Date(time).toLocaleDateString('en-GB', { dateStyle: 'long' })}, before 1980: ` +
+    'in the .zip its DOS date says 1980-01-01, and its extended time keeps the true one.',
   downloadArchive: 'Download its files, converted, as a .zip',
   zipInside: 'A ZIP archive inside: kept as it is; choose it on its own to convert its files.',
   noRoom: (size, room) => `Could not start: the result needs ${size}, and the browser leaves this page ${room}.`,
@@ -147,7 +149,8 @@ export const englishWords = {
   previewLabel: (name) => `Start of ${name}`,
   announceFailed: (name, why) => `${name}: ${why}`,
   // A notice, not a warning: the table blanks these in every file, as it should.
-  blanked: (found, noBreakSpace) => `Became blanks: ${found.map(([character, count]) => `${character ?? noBreakSpace} × ${count}`).join(', ')}.`,
+  blanked: (found, noBreakSpace) => `Became blanks: ${found
+    .map(([character, count]) => `${character ?? noBreakSpace} × ${count}`).join(', ')}.`,
   noBreakSpace: 'the no-break space',
   // A text kept as it was: what it looks like, and what to do.
   warnings: {

@@ -31,12 +31,14 @@ export const russianWords = {
   resultsHeading: 'Перекодированные файлы',
   downloadAll: 'Скачать всё архивом ZIP',
   // more: files are still being added to the list, whose count is not yet known.
-  downloadAllReady: (ready, total, more) => `Скачать всё архивом ZIP (готово ${ready} из ${total}${more ? '; в список добавляются ещё файлы' : ''})`,
+  downloadAllReady: (ready, total, more) => `Скачать всё архивом ZIP (готово ${ready} из ${total}` +
+    `${more ? '; в список добавляются ещё файлы' : ''})`,
   zipWhenReady: (ready, total, more) => `Архив ZIP будет собран, когда перекодируются все файлы (готово ${ready} из ${total}` +
     `${more ? '; в список добавляются ещё файлы' : ''})…`,
   makingZip: 'Архив ZIP собирается…',
   zipHolds: (inZip, total, kept) => `В архиве ${inZip} из ${total} ${plural(total, 'файла', 'файлов', 'файлов')}` +
-    `${inZip < total ? `; не удалось перекодировать ${files(total - inZip)}` : ''}.${kept > 0 ? ` ${russianWords.keptFiles(kept)}` : ''}`,
+    `${inZip < total ? `; не удалось перекодировать ${files(total - inZip)}` : ''}.` +
+    `${kept > 0 ? ` ${russianWords.keptFiles(kept)}` : ''}`,
   keptFiles: (kept) => `${files(kept)} ${plural(kept, 'оставлен', 'оставлены', 'оставлены')} как есть: это не текст DOS.`,
   zipNothing: 'Ни один файл не перекодирован, и собирать архив не из чего.',
   savedAll: (name) => `Всё сохранено в архив ${name}.`,
@@ -81,7 +83,8 @@ export const russianWords = {
   otherArchive: (kind) => {
     if (kind === 'split-zip') return russianWords.failures.splitPart(1);
     const how = kind === 'zoo' || kind === 'ha' ? 'тем архиватором, которым он создан,' : '(7-Zip читает и ARJ, и RAR)';
-    return `${russianWords.whatItIs[kind]}: страница читает только архивы ZIP. Распакуйте его ${how} и выберите получившуюся папку.`;
+    return `${russianWords.whatItIs[kind]}: страница читает только архивы ZIP. Распакуйте его ${how} ` +
+      'и выберите получившуюся папку.';
   },
   // What a file kept as it was is, at the start of its row.
   whatItIs: {
@@ -107,7 +110,8 @@ export const russianWords = {
   codePageNames: { 'windows-1251': 'Windows-1251', 'koi8-r': 'KOI8-R', 'iso-8859-5': 'ISO 8859-5', 'utf-8': 'UTF-8' },
   convertAnyway: 'Всё равно перекодировать',
   archiveOpened: (kind, count, folder) => (count === 0 ? `${russianWords.whatItIs[kind]}, файлов в нём нет.`
-    : `${russianWords.whatItIs[kind]}: ${count} ${plural(count, 'файл', 'файла', 'файлов')} из него — в списке, в папке ${folder}/.`),
+    : `${russianWords.whatItIs[kind]}: ${count} ${plural(count, 'файл', 'файла', 'файлов')} из него — в списке, ` +
+      `в папке ${folder}/.`),
   recovered: (name, count, cut) => (cut
     ? `Архив ${name} обрывается, его оглавление утрачено вместе с концом: целиком ` +
       `${plural(count, 'восстановлен', 'восстановлены', 'восстановлено')} ${count} ${plural(count, 'файл', 'файла', 'файлов')}`
@@ -117,11 +121,13 @@ export const russianWords = {
     `${plural(count, 'повторно не добавлен', 'повторно не добавлены', 'повторно не добавлены')}.`,
   renamed: (name) => `В архиве файл называется «${name}»: такое имя ведёт за пределы папки архива или содержит ` +
     'управляющий символ, поэтому оно изменено.',
-  before1980: (time) => `Файл датирован ${new Date(time).toLocaleDateString('ru-RU', { dateStyle: 'long' })}, раньше 1980 года. ` +
+  before1980: (time) => `Файл датирован ${new Date(time).toLocaleDateString('ru-RU', { dateStyle: 'long' })}, ` +
+    'раньше 1980 года. ' +
     'В поле даты DOS архива ZIP записано 1980-01-01, а настоящая дата сохранена в расширенной метке времени.',
   downloadArchive: 'Скачать его перекодированные файлы архивом ZIP',
   zipInside: 'Внутри архива — архив ZIP: он сохранён как есть. Чтобы перекодировать его файлы, выберите его отдельно.',
-  noRoom: (size, room) => `Перекодировка не начата: результату нужно ${size}, а браузер может выделить этой странице только ${room}.`,
+  noRoom: (size, room) => `Перекодировка не начата: результату нужно ${size}, а браузер может выделить этой странице ` +
+    `только ${room}.`,
   advice: {
     folder: 'Выберите «Сохранять в папку…»: результаты будут записываться в вашу папку.',
     normalWindow: 'Если это окно в режиме инкогнито (приватное), откройте страницу в обычном окне: ' +
@@ -164,7 +170,8 @@ export const russianWords = {
   previewLabel: (name) => `Начало файла ${name}`,
   announceFailed: (name, why) => `${name}: ${why}`,
   // A notice, not a warning: the table blanks these in every file, as it should.
-  blanked: (found, noBreakSpace) => `Заменены пробелами: ${found.map(([character, count]) => `${character ?? noBreakSpace}\u00a0—\u00a0${count}`).join(', ')}.`,
+  blanked: (found, noBreakSpace) => `Заменены пробелами: ${found
+    .map(([character, count]) => `${character ?? noBreakSpace}\u00a0—\u00a0${count}`).join(', ')}.`,
   noBreakSpace: 'неразрывный пробел',
   // A text kept as it was: what it looks like, and what to do.
   warnings: {

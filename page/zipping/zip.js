@@ -186,7 +186,8 @@ export async function writeZip(entries, target) {
     await sink.write(localExtra);
     await sink.write(small ? small.bytes : entry.file);
 
-    const centralExtra = joined(zip64Extra([...(large ? [size, size] : []), ...(offset >= zip32Limit ? [offset] : [])]), timestamp);
+    const centralZip64 = zip64Extra([...(large ? [size, size] : []), ...(offset >= zip32Limit ? [offset] : [])]);
+    const centralExtra = joined(centralZip64, timestamp);
     const central = new DataView(new ArrayBuffer(46));
     central.setUint32(0, 0x02014b50, true);
     central.setUint16(4, (3 << 8) | 45, true); // made by: Unix, 4.5

@@ -124,7 +124,9 @@ async function listedMembers(archive, { count, directorySize, directoryOffset, e
       compressedSize: view.getUint32(at + 20, true), size: view.getUint32(at + 24, true), external: view.getUint32(at + 38, true),
     });
     let localOffset = view.getUint32(at + 42, true);
-    if (localOffset === full32 && member.zip64Rest?.length >= 8) localOffset = Number(viewOf(member.zip64Rest).getBigUint64(0, true));
+    if (localOffset === full32 && member.zip64Rest?.length >= 8) {
+      localOffset = Number(viewOf(member.zip64Rest).getBigUint64(0, true));
+    }
     member.localOffset = localOffset + shift;
     members.push(member);
     at += 46 + nameLength + extraLength + view.getUint16(at + 32, true);
@@ -176,7 +178,8 @@ async function descriptorAfter(archive, member, zip64) {
       if (found === signature.descriptor && index + (zip64 ? 24 : 16) <= bytes.length) {
         const size = zip64 ? Number(view.getBigUint64(index + 8, true)) : view.getUint32(index + 8, true);
         if (size === at - start) candidates.push({ crc: view.getUint32(index + 4, true), compressedSize: size,
-          size: zip64 ? Number(view.getBigUint64(index + 16, true)) : view.getUint32(index + 12, true), next: at + (zip64 ? 24 : 16) });
+          size: zip64 ? Number(view.getBigUint64(index + 16, true)) : view.getUint32(index + 12, true),
+          next: at + (zip64 ? 24 : 16) });
       }
       if ([signature.local, signature.central, signature.end].includes(found) && at - 12 >= start) {
         const size = view.getUint32(index - 8, true);
@@ -269,10 +272,13 @@ async function readArchive(archive) {
                    directoryOffset: Number(zip64.getBigUint64(48, true)), endAt: at };
     }
     const listed = await listedMembers(archive, record);
-    if (listed) return { members: withoutOverlaps(listed.members, listed.directoryStart, archive.size), recovered: false, cut: false };
+    if (listed) {
+      return { members: withoutOverlaps(listed.members, listed.directoryStart, archive.size), recovered: false, cut: false };
+    }
   }
   const head = viewOf(await archive.bytes(0, 4));
-  const { members, cut } = await recoveredMembers(archive, head.byteLength === 4 && head.getUint32(0, true) === 0x30304b50 ? 4 : 0);
+  const start = head.byteLength === 4 && head.getUint32(0, true) === 0x30304b50 ? 4 : 0;
+  const { members, cut } = await recoveredMembers(archive, start);
   if (members.length === 0) throw new ArchiveError('damagedArchive');
   return { members, recovered: true, cut };
 }
@@ -281,7 +287,7 @@ async function readArchive(archive) {
 // those of its entry in the table of contents.
 async function dataOffsetOf(archive, member, windowed) {
   const { localOffset } = member;
-  const header = windowed ? await archive.bytes(localOffset, localOffset + 30) : await archive.apart(localOffset, localOffset + 30);
+  const header = await (windowed ? archive.bytes(localOffset, localOffset + 30) : archive.apart(localOffset, localOffset + 30));
   if (header.length < 30 || viewOf(header).getUint32(0, true) !== signature.local) throw new ArchiveError('damagedData');
   return member.localOffset + 30 + viewOf(header).getUint16(26, true) + viewOf(header).getUint16(28, true);
 }
