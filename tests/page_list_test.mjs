@@ -102,6 +102,15 @@ function listWith(store, view) {
                               view: view.asView() });
 }
 
+// Waits for the store to have been asked for count results, or for name among them; a fault
+// that means it never is fails the test, rather than holding it for ever.
+async function untilCreated(store, { count = 1, name = null } = {}) {
+  for (let turns = 0; name ? !store.created.includes(name) : store.created.length < count; ++turns) {
+    if (turns > 20000) throw new Error(`the store was never asked for ${name ?? `${count} results`}: ${store.created}`);
+    await new Promise((resolve) => setTimeout(resolve));
+  }
+}
+
 const dosFile = (name, text) => ({ path: name, file: new File([Buffer.from(text, 'latin1')], name) });
 // 0x8F is П, 0xC4 a horizontal line, in code page 866.
 const letter = '\x8F\xC4 ok\r\n';
@@ -153,7 +162,7 @@ test('a row\'s Cancel while it waits ends that row only', async () => {
   const list = listWith(store, watchedView());
   const release = store.hold('a-1251.txt');
   list.add([dosFile('a.txt', letter), dosFile('b.txt', letter), dosFile('c.txt', letter)]);
-  while (store.created.length < 1) await new Promise((resolve) => setTimeout(resolve));
+  await untilCreated(store);
   list.rows[1].cancel();
   release();
   await list.whenSettled();
@@ -170,7 +179,7 @@ test('Clear mid-way: the file converting stops, those waiting never start, and n
   const files = ['a', 'b', 'c', 'd'].map((name) => dosFile(`${name}.txt`, letter));
   list.add(files.slice(0, 2));
   list.add(files.slice(2)); // listed after the first part, in a later turn
-  while (store.created.length < 2) await new Promise((resolve) => setTimeout(resolve));
+  await untilCreated(store, { count: 2 });
   view.changed.clear();
   const stopped = list.cancel();
   release();
@@ -191,7 +200,7 @@ test('Clear while files are still being listed: the rest are never listed', asyn
   const release = store.hold('file-0-1251.txt');
   // Listed a hundred at a time, a turn of the event loop apart.
   list.add(Array.from({ length: 250 }, (_, index) => dosFile(`file-${index}.txt`, letter)));
-  while (store.created.length < 1) await new Promise((resolve) => setTimeout(resolve));
+  await untilCreated(store);
   assert.equal(list.rows.length, 100, 'the first hundred listed');
   assert.equal(list.counts().more, true, 'more to come, for "Download all" to say');
   const stopped = list.cancel();
@@ -286,7 +295,7 @@ test('a note for while a file converts goes once it is done', async () => {
   const list = listWith(store, view);
   const release = store.hold('a-1251.txt');
   list.add([dosFile('a.txt', letter)]);
-  while (store.created.length < 1) await new Promise((resolve) => setTimeout(resolve));
+  await untilCreated(store);
   assert.equal(list.rows[0].note?.(words), words.largeInMemory, 'said while it converts');
   release();
   await list.whenSettled();
@@ -432,7 +441,7 @@ test('an archive\'s own zip waits for its last member, however large', async () 
                           { name: dosName('СВОДКА.TXT'), data: large }]).bytes;
   const release = store.hold('АРХИВ/СВОДКА-1251.TXT');
   list.add([{ path: 'АРХИВ.ZIP', file: new File([archive], 'АРХИВ.ZIP') }]);
-  while (!store.created.includes('АРХИВ/СВОДКА-1251.TXT')) await new Promise((resolve) => setTimeout(resolve));
+  await untilCreated(store, { name: 'АРХИВ/СВОДКА-1251.TXT' });
   const [row] = list.rows;
   assert.deepEqual(list.rows.slice(1).map((member) => member.state), ['done', 'done', 'converting']);
   assert.equal(row.offersZip, false, 'no zip while its last member converts');
