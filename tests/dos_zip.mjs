@@ -50,9 +50,11 @@ export function extendedTimeField(seconds) {
 // 'signed' or 'unsigned' (sizes after the data, as PKZIP wrote to a pipe), extra (both
 // headers), crc (else the data's), declaredSize, folder, when, madeBy ("version made by", MS-DOS
 // 2.0 unless told)}]. options: zip64 (Zip64 end
-// records and a 16-bit count past its limit), withoutDirectory, marker (PK00 before all).
+// records and a 16-bit count past its limit), withoutDirectory, marker (PK00 before all), comment
+// (the end record's) and commentLength (what the record says of it, its own length unless told).
 // Gives {bytes, offsets: each member's local header offset, directoryAt}.
-export function dosZip(members, { zip64 = false, withoutDirectory = false, marker = false } = {}) {
+export function dosZip(members, { zip64 = false, withoutDirectory = false, marker = false, comment = [],
+                                 commentLength = comment.length } = {}) {
   const parts = [];
   let offset = 0;
   const push = (bytes) => {
@@ -147,7 +149,9 @@ export function dosZip(members, { zip64 = false, withoutDirectory = false, marke
     end.writeUInt16LE(zip64 ? 0xffff : members.length, 10);
     end.writeUInt32LE(directorySize, 12);
     end.writeUInt32LE(directoryAt, 16);
+    end.writeUInt16LE(commentLength, 20);
     push(end);
+    push(comment);
   }
   return { bytes: new Uint8Array(Buffer.concat(parts)), offsets, directoryAt };
 }

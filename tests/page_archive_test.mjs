@@ -240,6 +240,80 @@ test('members that share their data or reach into the table of contents are refu
   assert.deepEqual(await Promise.all(read.members.map((member) => failureOf(read.archive, member))), [null, ['cut', null]]);
 });
 
+test('a member whole by its own header is read where its neighbour\'s size reaches into it, and the neighbour fails', async () => {
+  const { bytes, offsets, directoryAt } = dosZip([
+    { name: dosName('ОДИН.TXT'), data: letter, method: 0 },
+    { name: dosName('ДВА.TXT'), data: letter },
+    { name: dosName('ТРИ.TXT'), data: letter },
+  ]);
+  // The first says it is larger than it is, into the second's header, as a bad writer leaves it.
+  const view = new DataView(bytes.buffer);
+  view.setUint32(directoryAt + 20, offsets[1] - offsets[0] - 30 - dosName('ОДИН.TXT').length + 10, true);
+  view.setUint32(directoryAt + 24, offsets[1] - offsets[0] - 30 - dosName('ОДИН.TXT').length + 10, true);
+  const { archive, members } = await opened(bytes);
+  assert.deepEqual(await Promise.all(members.map((member) => failureOf(archive, member))), [['overlap', null], null, null]);
+  assert.deepEqual(await bytesOf(archive, members[1]), letter);
+});
+
+test('the end record is the archive\'s own: not one planted in its comment, cut off with it, or of a ZIP stored inside', async () => {
+  const real = [{ name: dosName('ПЕРВЫЙ.TXT'), data: letter }];
+  const fake = dosZip([{ name: dosName('FAKE.TXT'), data: letter.subarray(0, 10) }]).bytes;
+  const inner = dosZip([{ name: dosName('ВНУТРИ.TXT'), data: letter }]).bytes;
+  const cases = [
+    ['a comment that ends in a whole ZIP of its own', dosZip(real, { comment: fake }).bytes, ['ПЕРВЫЙ.TXT']],
+    ['a comment cut short, a ZIP inside what is left', dosZip(real, { comment: fake, commentLength: fake.length + 500 }).bytes,
+     ['ПЕРВЫЙ.TXT']],
+    ['bytes after the archive', new Uint8Array([...dosZip(real).bytes, ...fake.subarray(0, 40)]), ['ПЕРВЫЙ.TXT']],
+    ['a ZIP stored as its last member', dosZip([...real, { name: dosName('АРХИВ.ZIP'), data: inner, method: 0 }]).bytes,
+     ['ПЕРВЫЙ.TXT', 'АРХИВ.ZIP']],
+  ];
+  for (const [what, bytes, names] of cases) {
+    const { archive, members, recovered } = await opened(bytes);
+    assert.deepEqual([members.map((member) => member.path), recovered], [names, false], what);
+    assert.deepEqual(await bytesOf(archive, members[0]), letter, what);
+  }
+});
+
+test('a Zip64 archive is read by its own end record, whatever the old one says of disks; a split one is named', async () => {
+  const zip64 = (edit) => {
+    const { bytes } = dosZip([{ name: dosName('ОДИН.TXT'), data: letter }], { zip64: true });
+    const view = new DataView(bytes.buffer);
+    edit(view, bytes.length - 22, bytes.length - 22 - 20 - 56);
+    return bytes;
+  };
+  // Writers put 0xFFFF in each field of the old record, disks too, for Zip64's to say.
+  const read = await opened(zip64((view, end) => [4, 6].forEach((at) => view.setUint16(end + at, 0xffff, true))));
+  assert.deepEqual(read.members.map((member) => member.path), ['ОДИН.TXT']);
+  assert.deepEqual(await bytesOf(read.archive, read.members[0]), letter);
+  await assert.rejects(opened(zip64((view, end, record) => view.setUint32(record + 16, 4, true))), { reason: 'splitPart', detail: 5 });
+});
+
+test('a ZIP after a program or other bytes is found, its offsets counted from the file\'s start or its own', async () => {
+  const members = [{ name: dosName('ОДИН.TXT'), data: letter }, { name: dosName('ДВА.TXT'), data: letter, method: 0 }];
+  const stub = new Uint8Array([...encode('MZ'), ...randomBytes(3000, 7)]);
+  const plain = dosZip(members).bytes;
+  // As zip -A leaves it: every offset moved on by the stub's length.
+  const adjusted = plain.slice();
+  const view = new DataView(adjusted.buffer);
+  const { directoryAt, offsets } = dosZip(members);
+  const end = adjusted.length - 22;
+  view.setUint32(end + 16, directoryAt + stub.length, true);
+  let entry = directoryAt;
+  for (const offset of offsets) {
+    view.setUint32(entry + 42, offset + stub.length, true);
+    entry += 46 + view.getUint16(entry + 28, true);
+  }
+  for (const [what, archive] of [['concatenated', plain], ['adjusted', adjusted]]) {
+    const bytes = new Uint8Array([...stub, ...archive]);
+    assert.equal(await zip.within(new Blob([bytes])), true, what);
+    const read = await opened(bytes);
+    assert.deepEqual(await Promise.all(read.members.map((member) => bytesOf(read.archive, member))), [letter, letter], what);
+  }
+  assert.equal(await zip.within(new Blob([stub])), false, 'a program with no archive in it');
+  assert.equal(await zip.within(new Blob([stub, new Uint8Array([0x50, 0x4b, 5, 6]), new Uint8Array(18).fill(9)])), false,
+               'an end record that leads nowhere');
+});
+
 test('a part of a split archive is named as one, and a file with nothing of an archive fails as damaged', async () => {
   const { bytes } = dosZip([{ name: dosName('ОДИН.TXT'), data: letter }]);
   const last = bytes.slice();

@@ -259,6 +259,22 @@ test('an office file built on ZIP is not opened as an archive', async () => {
   assert.equal(list.rows[0].status(words), `A Word document: kept as it was, ${document.length} bytes`);
 });
 
+test('a self-extracting archive opens as its archive, and a program without one is kept as a program', async () => {
+  const store = new WatchedStore();
+  const list = listWith(store, watchedView());
+  // A DOS program's stub, nulls and all, as PKSFX's and ARJ's begin.
+  const stub = new Uint8Array([...encode('MZ'), ...new Uint8Array(60), ...randomBytes(2000, 11)]);
+  const archive = dosZip([{ name: dosName('ПИСЬМО.TXT'), data: Buffer.from(letter, 'latin1') }]).bytes;
+  list.add([{ path: 'ПИСЬМА.EXE', file: new File([stub, archive], 'ПИСЬМА.EXE') },
+            { path: 'ИГРА.EXE', file: new File([stub], 'ИГРА.EXE') }]);
+  await list.whenSettled();
+  assert.deepEqual(list.rows.map((row) => [row.path, row.count]), [['ПИСЬМА.EXE', 'archive'], ['ИГРА.EXE', 'kept'],
+    ['ПИСЬМА/ПИСЬМО.TXT', 'converted']]);
+  assert.equal(list.rows[0].status(words), 'A ZIP archive: its file is in the list, under ПИСЬМА/.');
+  assert.equal(list.rows[1].status(words), `A program: kept as it was, ${words.size(stub.length)}`);
+  assert.deepEqual(await bytesOf(list.results.at(-1).file), converted);
+});
+
 test('what is not DOS text is kept as it was, under its own name, and converts when asked to', async () => {
   const store = new WatchedStore();
   const view = watchedView();

@@ -1,6 +1,8 @@
 // An archive chosen or dropped, of any format the page reads, opened as a folder would be: its
 // members as the list takes files, each under a folder named after the archive, and those that
 // cannot be read with why. Each format is a module of formats/, as ArchiveFormat says.
+import { knownKindOf } from '../kinds/signatures.js';
+import { textKind } from '../kinds/text_kind.js';
 import { MemberFile } from './member_file.js';
 import * as zip from './formats/zip.js';
 
@@ -29,6 +31,8 @@ import * as zip from './formats/zip.js';
  * @typedef {object} ArchiveFormat
  * @property {string} kind its name among the kinds of signatures.js ('zip')
  * @property {(head: Uint8Array) => boolean} recognise whether a file's first bytes begin an archive of it
+ * @property {(file: Blob) => Promise<boolean>} within whether an archive of it follows other bytes in
+ *   the file, a self-extracting program's or any others; open() then finds it
  * @property {(files: Blob[]) => Promise<{members: ArchiveMember[], recovered: boolean, cut: boolean} | {format: string}>} open
  *   its members, from its parts (one file, or a set of volumes opened together), whether they were
  *   recovered from their own headers and the archive is cut short; or {format} for an office file
@@ -41,6 +45,19 @@ const formats = [zip];
 // head: a file's first bytes. Gives the format whose archive they begin, or null.
 export function archiveFormatOf(head) {
   return formats.find((format) => format.recognise(head)) ?? null;
+}
+
+// file: one whose first bytes, head, begin no archive. Gives the format of an archive that
+// follows a program, as in a self-extracting one, or other bytes that are not text, or null.
+// Text is never searched: a letter is no archive, and ten thousand letters cost no more reads.
+export async function archiveFormatWithin(file, head) {
+  const kind = knownKindOf(head);
+  if (kind ? kind !== 'program' : textKind(head) !== 'binary') return null;
+  for (const format of formats) {
+    // One that cannot be read is left for the conversion's own read to say why.
+    if (await format.within(file).catch(() => false)) return format;
+  }
+  return null;
 }
 
 // АРХИВ.ZIP gives АРХИВ, an archive without an extension its own name.

@@ -4,7 +4,7 @@
 // it tells its view which rows changed, what to announce, and when every file has finished; the
 // view's buttons ask it to cancel a file, to convert one anyway, or for an archive's own zip.
 // Clear cancels the list and makes a new one.
-import { archiveFolder, archiveFormatOf, openArchive, ownZipPath } from '../archives/archives.js';
+import { archiveFolder, archiveFormatOf, archiveFormatWithin, openArchive, ownZipPath } from '../archives/archives.js';
 import { ConversionError, ReadAheadQueue, convertFile } from '../conversion/convert_file.js';
 import { failureText, withAdvice } from '../words/failures.js';
 import { fileHead } from '../kinds/file_kind.js';
@@ -295,7 +295,7 @@ export class ConversionList {
     const read = this.readAhead.take(row, size);
     const head = await fileHead(file, size, read);
     // An archive inside an archive is kept as it is: it is chosen on its own to be opened.
-    const format = inArchive || row.asDosText ? null : archiveFormatOf(head);
+    const format = inArchive || row.asDosText ? null : archiveFormatOf(head) ?? await archiveFormatWithin(file, head);
     const opened = format ? await this.openedAsArchive(format, file, row) : {};
     if (!opened) return;
     // What is not DOS text comes back as it was, unless the user asks again.

@@ -95,12 +95,51 @@ function memberOf({ nameBytes, extra, flags, method, time, date, crc, compressed
            modified: unixTime !== null ? unixTime * 1000 : dosModified(dos), failure, dataOffset: null, limit: Infinity };
 }
 
-// The end record, searched for from the end past a comment of up to 65,535 bytes.
-function endRecordIn(tail) {
+// What the end record at at in tail (the archive's last bytes, from tailStart) says, or Zip64's
+// record where a locator stands before it: its disk fields are believed only once Zip64's are
+// read, as the old record holds 0xFFFF for each field Zip64 gives.
+async function recordAt(archive, tail, at, tailStart) {
   const view = viewOf(tail);
-  for (let at = tail.length - 22; at >= 0; --at)
-    if (view.getUint32(at, true) === signature.end && at + 22 + view.getUint16(at + 20, true) <= tail.length) return at;
-  return -1;
+  const endAt = tailStart + at;
+  const old = { disk: view.getUint16(at + 4, true), directoryDisk: view.getUint16(at + 6, true),
+                count: view.getUint16(at + 10, true), directorySize: view.getUint32(at + 12, true),
+                directoryOffset: view.getUint32(at + 16, true), endAt };
+  if (at < 20 || view.getUint32(at - 20, true) !== signature.locator64) return old;
+  // Where the locator says, or, behind something else, right before the locator.
+  for (const recordStart of [Number(view.getBigUint64(at - 20 + 8, true)), endAt - 20 - 56]) {
+    const zip64 = viewOf(await archive.bytes(recordStart, recordStart + 56));
+    if (zip64.byteLength === 56 && zip64.getUint32(0, true) === signature.end64) {
+      return { disk: zip64.getUint32(16, true), directoryDisk: zip64.getUint32(20, true),
+               count: Number(zip64.getBigUint64(32, true)), directorySize: Number(zip64.getBigUint64(40, true)),
+               directoryOffset: Number(zip64.getBigUint64(48, true)), endAt: recordStart };
+    }
+  }
+  return old;
+}
+
+// The archive's own end record, and the table of contents it leads to: {members, directoryStart},
+// {splitPart} for the last part of a split archive, or null where none is found. It is searched
+// for in the last 64 KiB, past a comment of up to 65,535 bytes, and must lead to a table of
+// contents that ends where it begins. A record inside the comment of one that does is that
+// comment's text, planted there or cut short with it; a later record that does is the archive's
+// own, the earlier one that of a ZIP stored inside it.
+async function endOf(archive) {
+  const tailStart = Math.max(0, archive.size - (22 + 0xffff + 20 + 56));
+  const tail = await archive.bytes(tailStart, archive.size);
+  const view = viewOf(tail);
+  let chosen = null;
+  for (let at = 0; at + 22 <= tail.length; ++at) {
+    if (view.getUint32(at, true) !== signature.end || (chosen && tailStart + at < chosen.commentEnd)) continue;
+    const record = await recordAt(archive, tail, at, tailStart);
+    const commentEnd = tailStart + at + 22 + view.getUint16(at + 20, true);
+    if (record.disk !== 0 || record.directoryDisk !== 0) {
+      chosen = { splitPart: record.disk + 1, commentEnd };
+      continue;
+    }
+    const listed = await listedMembers(archive, record);
+    if (listed) chosen = { ...listed, commentEnd };
+  }
+  return chosen;
 }
 
 async function listedMembers(archive, { count, directorySize, directoryOffset, endAt }) {
@@ -137,8 +176,10 @@ async function listedMembers(archive, { count, directorySize, directoryOffset, e
 }
 
 // Each member's record must end before the next begins and before the table of contents: one
-// that reaches into another is refused, as are members that share their data. One whose header
-// would lie past the archive's end was cut off with it.
+// whose declared size reaches into the next member, or into the table, fails alone when it is
+// read, and the next, whole by its own header and checksum, is read. Members that share their
+// data are refused, as zip bombs are built. One whose header would lie past the archive's end
+// was cut off with it.
 function withoutOverlaps(members, directoryStart, archiveSize) {
   const files = members.filter((member) => !member.folder).sort((a, b) => a.localOffset - b.localOffset);
   // Where each must end: where the next one starts (members that share a start share it).
@@ -148,12 +189,11 @@ function withoutOverlaps(members, directoryStart, archiveSize) {
     if (next && next.localOffset > files[index].localOffset) following = next.localOffset;
     files[index].limit = Math.min(following, directoryStart);
   }
-  let reach = 0;
-  files.forEach((member) => {
-    const end = member.localOffset + 30 + member.nameLength + member.compressedSize;
+  files.forEach((member, index) => {
     if (member.localOffset + 30 > archiveSize) member.failure ??= new ArchiveError('cut');
-    if ((member.localOffset < reach || end > directoryStart) && !member.failure) member.failure = new ArchiveError('overlap');
-    reach = Math.max(reach, end);
+    const sharing = index > 0 && files[index - 1].localOffset === member.localOffset;
+    const end = member.localOffset + 30 + member.nameLength + member.compressedSize;
+    if ((sharing || end > directoryStart) && !member.failure) member.failure = new ArchiveError('overlap');
   });
   return members;
 }
@@ -255,27 +295,11 @@ async function recoveredMembers(archive, start) {
 // last member, whose header says more than is left of it; throws an ArchiveError for a part of
 // a split archive, and for an archive of which nothing can be read.
 async function readArchive(archive) {
-  const tailStart = Math.max(0, archive.size - (22 + 0xffff + 20));
-  const tail = await archive.bytes(tailStart, archive.size);
-  const found = endRecordIn(tail);
-  if (found >= 0) {
-    const view = viewOf(tail);
-    const disk = view.getUint16(found + 4, true);
-    if (disk !== 0 || view.getUint16(found + 6, true) !== 0) throw new ArchiveError('splitPart', disk + 1);
-    let record = { count: view.getUint16(found + 10, true), directorySize: view.getUint32(found + 12, true),
-                   directoryOffset: view.getUint32(found + 16, true), endAt: tailStart + found };
-    if (found >= 20 && view.getUint32(found - 20, true) === signature.locator64) {
-      const at = Number(view.getBigUint64(found - 20 + 8, true));
-      const zip64 = viewOf(await archive.bytes(at, at + 56));
-      if (zip64.byteLength === 56 && zip64.getUint32(0, true) === signature.end64)
-        record = { count: Number(zip64.getBigUint64(32, true)), directorySize: Number(zip64.getBigUint64(40, true)),
-                   directoryOffset: Number(zip64.getBigUint64(48, true)), endAt: at };
-    }
-    const listed = await listedMembers(archive, record);
-    if (listed) {
-      return { members: withoutOverlaps(listed.members, listed.directoryStart, archive.size), recovered: false, cut: false };
-    }
+  const listed = await endOf(archive);
+  if (listed && 'members' in listed) {
+    return { members: withoutOverlaps(listed.members, listed.directoryStart, archive.size), recovered: false, cut: false };
   }
+  if (listed) throw new ArchiveError('splitPart', listed.splitPart);
   const head = viewOf(await archive.bytes(0, 4));
   const start = head.byteLength === 4 && head.getUint32(0, true) === 0x30304b50 ? 4 : 0;
   const { members, cut } = await recoveredMembers(archive, start);
@@ -383,6 +407,15 @@ function readable(archive, member) {
 // which open() names as such.
 export function recognise(head) {
   return ['zip', 'split-zip'].includes(knownKindOf(head));
+}
+
+// file: a file that does not begin as an archive. Whether a ZIP archive follows what it begins
+// with: a self-extracting program's, or anything else a ZIP was put after. Such an archive's
+// offsets count from the file's start, as zip -A and PKSFX leave them, or from its own, as a
+// plain concatenation leaves them; open() reads both.
+export async function within(file) {
+  const found = await endOf(new ByteWindow(file));
+  return Boolean(found && 'members' in found);
 }
 
 // files: the archive's parts; a ZIP archive is one. Gives {format} for an office file or the
