@@ -13,7 +13,7 @@ const folder = new URL('../page/', import.meta.url);
 const modules = readdirSync(folder, { recursive: true }).filter((name) => name.endsWith('.js')).map((name) => name.split(sep).join('/'));
 const source = Object.fromEntries(modules.map((name) => [name, readFileSync(new URL(name, folder), 'utf8')]));
 const imports = Object.fromEntries(modules.map((name) => [name,
-  [...source[name].matchAll(/^import .* from '(\.[^']+)';$/gm)].map((found) => posix.join(posix.dirname(name), found[1]))]));
+  [...source[name].matchAll(/^import [^;]*? from '(\.[^']+)';$/gm)].map((found) => posix.join(posix.dirname(name), found[1]))]));
 // A module's folder: the first of its path, or '.' for one beside index.html.
 const folderOf = (name) => (name.includes('/') ? name.split('/')[0] : '.');
 

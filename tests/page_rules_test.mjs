@@ -196,6 +196,7 @@ test('room in memory: taken by each result, given back by one abandoned', async 
 function allTexts(words) {
   return Object.entries(words).flatMap(([key, value]) => {
     if (key === 'blanked') return [value([['№', 3], [null, 1]], words.noBreakSpace)];
+    if (key === 'missingVolumes') return [value(['ТОМА.A01']), value(['ТОМА.A01', 'ТОМА.A02'])];
     if (typeof value === 'function') return [value('ПИСЬМО.TXT', '2 КБ'), value(1, 3)].map(String);
     if (typeof value === 'object') return allTexts(value);
     return [value];

@@ -4,6 +4,8 @@
 import { knownKindOf } from '../kinds/signatures.js';
 import { textKind } from '../kinds/text_kind.js';
 import { MemberFile } from './member_file.js';
+import { ArchiveError } from './archive_error.js';
+import * as arj from './formats/arj.js';
 import * as zip from './formats/zip.js';
 
 /**
@@ -33,14 +35,29 @@ import * as zip from './formats/zip.js';
  * @property {(head: Uint8Array) => boolean} recognise whether a file's first bytes begin an archive of it
  * @property {(file: Blob) => Promise<boolean>} within whether an archive of it follows other bytes in
  *   the file, a self-extracting program's or any others; open() then finds it
- * @property {(files: Blob[]) => Promise<{members: ArchiveMember[], recovered: boolean, cut: boolean} | {format: string}>} open
- *   its members, from its parts (one file, or a set of volumes opened together), whether they were
- *   recovered from their own headers and the archive is cut short; or {format} for an office file
- *   built on it, which is no archive of the user's files
+ * @property {(files: Blob[]) => Promise<OpenedMembers | {format: string}>} open its members, from
+ *   its parts (one file, or a set of volumes opened together); or {format} for an office file
+ *   built on it, which is no archive of the user's files. Throws an ArchiveError 'moreVolumes'
+ *   with the count of volumes the set has at least, where some are not among files.
+ * @property {(path: string) => number | null} volumeIndex where a volume of this name stands in its
+ *   set (Infinity for one that is always the last), or null for no volume's name
+ * @property {(path: string, index: number, count: number) => string} volumeName the name of the
+ *   volume at index in a set of count beside the one at path
+ */
+
+/**
+ * An archive's members as a format's open() gives them.
+ * @typedef {object} OpenedMembers
+ * @property {ArchiveMember[]} members
+ * @property {boolean} recovered whether its table of contents was lost and its members were found
+ *   by their own headers
+ * @property {boolean} cut whether the archive ends inside its last member
+ * @property {number | null} [passed] how many members were found past damaged headers, where
+ *   some were passed
  */
 
 /** @type {ArchiveFormat[]} */
-const formats = [zip];
+const formats = [zip, arj];
 
 // head: a file's first bytes. Gives the format whose archive they begin, or null.
 export function archiveFormatOf(head) {
@@ -76,21 +93,80 @@ export function ownZipPath(path) {
   return `${folder}.${/\p{Ll}/u.test(cased) ? 'zip' : 'ZIP'}`;
 }
 
-// format: as archiveFormatOf gave it; files: the archive's parts, at path in the list. Gives
-// {format} for an office file built on it ('word', 'excel', 'powerpoint' or 'zip-format'); else
-// {found, recovered, cut}: found as a choice's files are, [{path, file, inArchive, renamedFrom}]
-// or, for a member that cannot be read, [{path, size, error, inArchive, renamedFrom}]
-// (renamedFrom: the name as the archive holds it, where that was changed, else null); recovered
-// and cut as the format's open() gives them. Throws an ArchiveError, or the browser's error
-// where the archive cannot be read.
-export async function openArchive(format, files, path) {
-  const opened = await format.open(files);
-  if (opened.format) return { format: opened.format };
+// The volumes of an archive on several floppies, chosen together, by the names their archiver
+// gives them (ТОМА.ARJ, ТОМА.A01...; ТОМА.Z01..., ТОМА.ZIP): entries as the list takes them,
+// where those of one set in one folder are one entry, the first volume's, with {kind, entries,
+// indices} of its volumes in order. A volume alone, unless
+// it is a set's first, carries its own. Whether they are that format's volumes, their first
+// bytes say, when the list reads them.
+export function gatheredVolumes(entries) {
+  const sets = new Map();
+  const gathered = [];
+  for (const entry of entries) {
+    const format = formats.find((candidate) => candidate.volumeIndex(entry.path) !== null);
+    if (!format || !entry.file || entry.inArchive) {
+      gathered.push(entry);
+      continue;
+    }
+    const key = `${format.kind}:${archiveFolder(entry.path).toLowerCase()}`;
+    if (!sets.has(key)) {
+      sets.set(key, { format, members: [] });
+      gathered.push(key);
+    }
+    sets.get(key).members.push({ entry, index: format.volumeIndex(entry.path) });
+  }
+  return gathered.map((item) => {
+    if (typeof item !== 'string') return item;
+    const { format, members } = sets.get(item);
+    members.sort((a, b) => a.index - b.index);
+    const volumes = { kind: format.kind, entries: members.map(({ entry }) => entry), indices: members.map(({ index }) => index) };
+    if (members.length === 1 && [0, Infinity].includes(members[0].index)) return members[0].entry;
+    // Its row is the first volume's, which begins the archive; if it begins none, the row is
+    // that file's own.
+    return { ...members[0].entry, volumes };
+  });
+}
+
+// The names of the volumes of a set that are not among those given at indices, where the set
+// has count at least.
+function missingVolumes(format, path, indices, count) {
+  const given = new Set(indices.map((index) => (index === Infinity ? count - 1 : index)));
+  const total = Math.max(count, ...indices.filter(Number.isFinite).map((index) => index + 1));
+  const names = [];
+  for (let index = 0; index < total; ++index) {
+    if (!given.has(index)) names.push(format.volumeName(path, index, total).split('/').pop());
+  }
+  return names;
+}
+
+// format: as archiveFormatOf gave it; files: the archive's parts, at path in the list, indices:
+// where each stands in its set of volumes, as gatheredVolumes gave them (for one file, as its
+// name says).
+// Gives {format} for an office file built on it ('word', 'excel', 'powerpoint' or 'zip-format');
+// else {found, recovered, cut, passed}: found as a choice's files are, [{path, file, inArchive,
+// renamedFrom}] or, for a member that cannot be read, [{path, size, error, inArchive,
+// renamedFrom}] (renamedFrom: the name as the archive holds it, where that was changed, else
+// null); recovered, cut and passed as OpenedMembers has them. Throws an ArchiveError (one of
+// 'missingVolumes' naming those not given), or the browser's error where the archive cannot be
+// read.
+export async function openArchive(format, files, path, indices = [format.volumeIndex(path) ?? 0]) {
+  let opened;
+  const named = format.volumeIndex(path) !== null;
+  try {
+    opened = await format.open(files);
+  } catch (error) {
+    if (error.reason !== 'moreVolumes') throw error;
+    if (!named) throw new ArchiveError('splitPart', error.detail);
+    throw new ArchiveError('missingVolumes', missingVolumes(format, path, indices, error.detail));
+  }
+  const missing = named ? missingVolumes(format, path, indices, files.length) : [];
+  if (missing.length > 0) throw new ArchiveError('missingVolumes', missing);
+  if ('format' in opened) return { format: opened.format };
   const folder = archiveFolder(path);
   const found = opened.members.filter((member) => !member.folder).map((member) => {
     const entry = { path: `${folder}/${member.path}`, inArchive: true, renamedFrom: member.renamed ? member.name : null };
     if (member.failure) return { ...entry, size: member.size, error: member.failure };
     return { ...entry, file: new MemberFile(member) };
   });
-  return { found, recovered: opened.recovered, cut: opened.cut };
+  return { found, recovered: opened.recovered, cut: opened.cut, passed: opened.passed ?? null };
 }

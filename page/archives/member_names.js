@@ -23,12 +23,18 @@ export function decodedName(raw, { flags, madeBy, unicodePath }) {
     const view = new DataView(unicodePath.buffer, unicodePath.byteOffset, unicodePath.length);
     if (view.getUint32(1, true) === crc32Finish(crc32Update(crc32Start, raw))) return utf8.decode(unicodePath.subarray(5));
   }
-  // Zip on Unix wrote the locale's UTF-8 unmarked; such a name is never read as DOS letters.
-  if (madeBy === unixHost) {
+  return unmarkedName(raw, madeBy === unixHost);
+}
+
+// A name with no mark of its encoding, raw, written on a DOS machine or on Unix: archivers on
+// Unix wrote the locale's UTF-8, which is never read as DOS letters, unless it is no UTF-8 at
+// all, a DOS name carried to Unix.
+export function unmarkedName(raw, onUnix) {
+  if (onUnix) {
     try {
       return strictUtf8.decode(raw);
     } catch {
-      // not UTF-8 after all: a DOS name carried to Unix
+      // a DOS name after all
     }
   }
   return dosNames.decode(raw);

@@ -4,7 +4,9 @@
 // it tells its view which rows changed, what to announce, and when every file has finished; the
 // view's buttons ask it to cancel a file, to convert one anyway, or for an archive's own zip.
 // Clear cancels the list and makes a new one.
-import { archiveFolder, archiveFormatOf, archiveFormatWithin, openArchive, ownZipPath } from '../archives/archives.js';
+import {
+  archiveFolder, archiveFormatOf, archiveFormatWithin, gatheredVolumes, openArchive, ownZipPath,
+} from '../archives/archives.js';
 import { ConversionError, ReadAheadQueue, convertFile } from '../conversion/convert_file.js';
 import { failureText, withAdvice } from '../words/failures.js';
 import { fileHead } from '../kinds/file_kind.js';
@@ -23,8 +25,9 @@ const listedAtOnce = 100;
 // given up on at last.
 const maximumTries = 100;
 
-// What tells a file chosen again from another.
+// What tells a file chosen again from another; a set of volumes, each of its files.
 const keyOf = ({ path, file }) => `${path}\n${file.size}\n${file.lastModified}`;
+const keysOf = (entry) => (entry.volumes?.entries ?? [entry]).map(keyOf);
 
 /** @typedef {import('../stores/storage.js').Text} Text */
 
@@ -81,7 +84,7 @@ export class ConversionList {
     this.unlisted = 0;
     this.readAhead = new ReadAheadQueue();
     this.listed = new Set(); // each file's path, size and time, so that none is listed twice
-    this.sources = new Map(); // a row → {file, size, inArchive, archive}: what it converts
+    this.sources = new Map(); // a row → {file, size, inArchive, archive, volumes}: what it converts
     this.archives = new Map(); // an archive's row → its OpenedArchive
     this.clearing = new AbortController();
   }
@@ -95,7 +98,9 @@ export class ConversionList {
   // choice's own files all differ, whatever their paths say (a files input gives no folders).
   // choice: {again, parts}, shared by the parts of one choice (a drop's items, each added once it
   // is walked), so that the files not listed again are counted and said once, for all of them.
-  add(found, choice = { again: 0, parts: 1 }) {
+  // The volumes of an archive on several floppies are one entry, unless they are found not to be.
+  add(entries, choice = { again: 0, parts: 1 }, { asVolumes = true } = {}) {
+    const found = asVolumes ? gatheredVolumes(entries) : entries;
     this.unlisted += found.length;
     this.listing = this.listing.then(async () => {
       let again = 0;
@@ -107,9 +112,9 @@ export class ConversionList {
         this.unlisted -= part.length;
         for (const entry of part) {
           if (!entry.file) this.addUnreadable(entry);
-          else if (!entry.inArchive && this.listed.has(keyOf(entry))) again += 1;
+          else if (!entry.inArchive && keysOf(entry).every((key) => this.listed.has(key))) again += 1;
           else {
-            if (!entry.inArchive) keys.push(keyOf(entry));
+            if (!entry.inArchive) keys.push(...keysOf(entry));
             this.addFile(entry);
           }
         }
@@ -231,12 +236,12 @@ export class ConversionList {
   // path: where the file sits in what was chosen, '/' between its folders; an archive's member
   // comes inArchive, with the name it had there where it was renamedFrom that.
   addFile(entry) {
-    const { file, path, inArchive = false, archive = null } = entry;
+    const { file, path, inArchive = false, archive = null, volumes = null } = entry;
     // Taken now, the size is the file's as chosen; a read finds out if it changes meanwhile.
     const size = file.size;
     const row = this.addRow(path, size, entry);
     if (!inArchive || file.readAhead) this.readAhead.push(row, file, size);
-    this.sources.set(row, { file, size, inArchive, archive });
+    this.sources.set(row, { file, size, inArchive, archive, volumes });
     this.enqueue(row);
   }
 
@@ -262,18 +267,21 @@ export class ConversionList {
 
   // An archive of format is opened: gives null where it was, else {format} of an office file or
   // the like, which is no archive of the user's files.
-  async openedAsArchive(format, file, row) {
-    const opened = await openArchive(format, [file], row.path).catch((error) => {
+  // volumes: as gatheredVolumes gave them, for a set of them.
+  async openedAsArchive(format, file, row, volumes) {
+    const files = volumes ? volumes.entries.map((entry) => entry.file) : [file];
+    const opened = await openArchive(format, files, row.path, volumes?.indices).catch((error) => {
       this.fail(row, failureText('read', error, row.path));
     });
-    if (!opened || opened.format) return opened ?? null;
-    const { found, recovered, cut } = opened;
+    if (!opened || 'format' in opened) return opened ?? null;
+    const { found, recovered, cut, passed } = opened;
     const folder = archiveFolder(row.path);
-    row.openAsArchive((words) => words.archiveOpened(format.kind, found.length, folder), folder);
+    row.openAsArchive((words) => words.archiveOpened(format.kind, found.length, folder, files.length), folder);
     this.update(row);
     // Recovered: those whose headers were read whole, not the one the archive's end cut short.
     const whole = found.filter((entry) => entry.file).length;
     if (recovered) this.view.note(`recovered ${row.path}`, (words) => words.recovered(row.path, whole, cut));
+    if (passed !== null) this.view.note(`passed ${row.path}`, (words) => words.passedDamage(row.path, passed));
     const archive = new OpenedArchive(row, found.length);
     this.archives.set(row, archive);
     this.add(found.map((entry) => ({ ...entry, archive })));
@@ -296,7 +304,13 @@ export class ConversionList {
     const head = await fileHead(file, size, read);
     // An archive inside an archive is kept as it is: it is chosen on its own to be opened.
     const format = inArchive || row.asDosText ? null : archiveFormatOf(head) ?? await archiveFormatWithin(file, head);
-    const opened = format ? await this.openedAsArchive(format, file, row) : {};
+    const source = this.sources.get(row);
+    // Named as volumes, they are no archive of that format: each is a file of its own.
+    if (source.volumes && format?.kind !== source.volumes.kind) {
+      this.add(source.volumes.entries.slice(1), undefined, { asVolumes: false });
+      source.volumes = null;
+    }
+    const opened = format ? await this.openedAsArchive(format, file, row, source.volumes) : {};
     if (!opened) return;
     // What is not DOS text comes back as it was, unless the user asks again.
     const keptAs = row.asDosText ? null : opened.format ?? notDosText(head, inArchive);

@@ -60,14 +60,18 @@ export const englishWords = {
     earlyMethod: (method) => `Compressed with ${method}, an early PKZIP method the page cannot read.`,
     method: (method) => `Compressed with ${method}, a method the page cannot read.`,
     damagedHeader: 'Damaged: its header in the archive cannot be read.',
-    damagedArchive: 'A damaged ZIP archive: neither its table of contents nor any file’s header can be read.',
+    damagedArchive: (/** @type {string} */ kind) => /** @type {string} */ (kind === 'arj'
+      ? 'A damaged ARJ archive: none of its headers can be read.'
+      : 'A damaged ZIP archive: neither its table of contents nor any file’s header can be read.'),
+    missingVolumes: (names) => `An archive on several floppies, without ${names.join(', ')} among the files chosen: ` +
+      'choose all its volumes together.',
     splitPart: (part) => `Part ${part} of an archive split across floppies: join its parts first.`,
   },
   // A file that is an archive of a kind the page does not read.
   otherArchive: (kind) => {
     if (kind === 'split-zip') return englishWords.failures.splitPart(1);
-    const how = kind === 'zoo' || kind === 'ha' ? 'with the archiver that made it' : '(7-Zip reads ARJ and RAR)';
-    return `${englishWords.whatItIs[kind]}: the page reads ZIP archives; unpack it ${how} and choose the folder.`;
+    const how = kind === 'zoo' || kind === 'ha' ? 'the archiver that made it' : '7-Zip';
+    return `${englishWords.whatItIs[kind]}: the page reads ZIP and ARJ archives; unpack it with ${how} and choose the folder.`;
   },
   // What a file kept as it was is, at the start of its row.
   whatItIs: {
@@ -92,11 +96,16 @@ export const englishWords = {
     'part is not DOS text.',
   codePageNames: { 'windows-1251': 'Windows-1251', 'koi8-r': 'KOI8-R', 'iso-8859-5': 'ISO 8859-5', 'utf-8': 'UTF-8' },
   convertAnyway: 'Convert anyway',
-  archiveOpened: (kind, count, folder) => (count === 0 ? `${englishWords.whatItIs[kind]} with no files in it.`
-    : `${englishWords.whatItIs[kind]}: ${count === 1 ? 'its file is' : `its ${count} files are`} in the list, under ${folder}/.`),
+  archiveOpened: (kind, count, folder, volumes = 1) => {
+    const what = `${englishWords.whatItIs[kind]}${volumes > 1 ? ` of ${volumes} volumes` : ''}`;
+    return count === 0 ? `${what} with no files in it.`
+      : `${what}: ${count === 1 ? 'its file is' : `its ${count} files are`} in the list, under ${folder}/.`;
+  },
   recovered: (name, count, cut) => (cut ? `${name} is cut short, its table of contents lost with its end: ` :
     `${name} has lost its table of contents: `) + `${count === 1 ? '1 file' : `${count} files`} recovered ` +
     `${cut ? 'whole ' : ''}from their own headers.`,
+  passedDamage: (name, count) => `${name} has damaged headers: searched past them, as arj itself does, ` +
+    `${count === 0 ? 'no more files were found' : count === 1 ? '1 more file was found' : `${count} more files were found`}.`,
   alreadyListed: (count) => `${count === 1 ? '1 file was' : `${count} files were`} already in the list: not added again.`,
   renamed: (name) => `Its name in the archive, “${name}”, would lead out of the archive’s folder or holds a ` +
     'control character: it was changed.',

@@ -76,14 +76,17 @@ export const russianWords = {
     earlyMethod: (method) => `Файл сжат методом ${method} — это один из ранних методов PKZIP, страница его не читает.`,
     method: (method) => `Файл сжат методом ${method}, а этот метод страница не читает.`,
     damagedHeader: 'Файл повреждён: его заголовок в архиве не читается.',
-    damagedArchive: 'Архив ZIP повреждён: не читаются ни оглавление, ни заголовки файлов.',
+    damagedArchive: (kind) => (kind === 'arj' ? 'Архив ARJ повреждён: не читается ни один его заголовок.'
+      : 'Архив ZIP повреждён: не читаются ни оглавление, ни заголовки файлов.'),
+    missingVolumes: (names) => `Архив записан на несколько дискет, а ${plural(names.length, 'тома', 'томов', 'томов')} ` +
+      `${names.join(', ')} среди выбранных файлов нет: выберите все его тома вместе.`,
     splitPart: (part) => `Это часть ${part} архива, разбитого на несколько дискет: сначала соедините части.`,
   },
   // A file that is an archive of a kind the page does not read.
   otherArchive: (kind) => {
     if (kind === 'split-zip') return russianWords.failures.splitPart(1);
-    const how = kind === 'zoo' || kind === 'ha' ? 'тем архиватором, которым он создан,' : '(7-Zip читает и ARJ, и RAR)';
-    return `${russianWords.whatItIs[kind]}: страница читает только архивы ZIP. Распакуйте его ${how} ` +
+    const how = kind === 'zoo' || kind === 'ha' ? 'тем архиватором, которым он создан,' : 'программой 7-Zip';
+    return `${russianWords.whatItIs[kind]}: страница читает только архивы ZIP и ARJ. Распакуйте его ${how} ` +
       'и выберите получившуюся папку.';
   },
   // What a file kept as it was is, at the start of its row.
@@ -109,14 +112,19 @@ export const russianWords = {
     'эта часть — не текст DOS.',
   codePageNames: { 'windows-1251': 'Windows-1251', 'koi8-r': 'KOI8-R', 'iso-8859-5': 'ISO 8859-5', 'utf-8': 'UTF-8' },
   convertAnyway: 'Всё равно перекодировать',
-  archiveOpened: (kind, count, folder) => (count === 0 ? `${russianWords.whatItIs[kind]}, файлов в нём нет.`
-    : `${russianWords.whatItIs[kind]}: ${count} ${plural(count, 'файл', 'файла', 'файлов')} из него — в списке, ` +
-      `в папке ${folder}/.`),
+  archiveOpened: (kind, count, folder, volumes = 1) => {
+    const inVolumes = volumes > 1 ? ` из ${volumes} ${plural(volumes, 'тома', 'томов', 'томов')}` : '';
+    const what = `${russianWords.whatItIs[kind]}${inVolumes}`;
+    return count === 0 ? `${what}, файлов в нём нет.`
+      : `${what}: ${count} ${plural(count, 'файл', 'файла', 'файлов')} из него — в списке, в папке ${folder}/.`;
+  },
   recovered: (name, count, cut) => (cut
     ? `Архив ${name} обрывается, его оглавление утрачено вместе с концом: целиком ` +
       `${plural(count, 'восстановлен', 'восстановлены', 'восстановлено')} ${count} ${plural(count, 'файл', 'файла', 'файлов')}`
     : `У архива ${name} утрачено оглавление: ${count} ` +
       `${plural(count, 'файл восстановлен', 'файла восстановлены', 'файлов восстановлено')}`) + ' по их собственным заголовкам.',
+  passedDamage: (name, count) => `В архиве ${name} повреждены заголовки. Поиск за ними, как это делает сам arj, ` +
+    `${count === 0 ? 'больше файлов не нашёл' : `нашёл ещё ${count} ${plural(count, 'файл', 'файла', 'файлов')}`}.`,
   alreadyListed: (count) => `${count} ${plural(count, 'файл уже был', 'файла уже были', 'файлов уже были')} в списке: ` +
     `${plural(count, 'повторно не добавлен', 'повторно не добавлены', 'повторно не добавлены')}.`,
   renamed: (name) => `В архиве файл называется «${name}»: такое имя ведёт за пределы папки архива или содержит ` +

@@ -9,6 +9,7 @@
 import { knownKindOf } from '../../kinds/signatures.js';
 import { ArchiveError } from '../archive_error.js';
 import { ByteWindow } from '../byte_window.js';
+import { dosModified } from '../dos_time.js';
 import { checked, checkedBytes, firstBytes } from '../member_check.js';
 import { decodedName, safeMemberPath } from '../member_names.js';
 
@@ -57,11 +58,6 @@ function unixTimeOf(fields) {
     return Math.min(Math.max(seconds, 0), full32);
   }
   return null;
-}
-
-// The DOS fields' local time by the browser's clock: for ordering, never written in their place.
-function dosModified({ time, date }) {
-  return new Date(1980 + (date >> 9), ((date >> 5) & 15) - 1, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2).getTime();
 }
 
 // header: the fields a local or central header shares, read by the caller.
@@ -118,12 +114,13 @@ async function recordAt(archive, tail, at, tailStart) {
 }
 
 // The archive's own end record, and the table of contents it leads to: {members, directoryStart},
-// {splitPart} for the last part of a split archive, or null where none is found. It is searched
+// {volumes} for the last volume of a split archive whose volumes are not all there (volumes: how
+// many it has), or null where none is found. diskStarts: as listedMembers has them. It is searched
 // for in the last 64 KiB, past a comment of up to 65,535 bytes, and must lead to a table of
 // contents that ends where it begins. A record inside the comment of one that does is that
 // comment's text, planted there or cut short with it; a later record that does is the archive's
 // own, the earlier one that of a ZIP stored inside it.
-async function endOf(archive) {
+async function endOf(archive, diskStarts) {
   const tailStart = Math.max(0, archive.size - (22 + 0xffff + 20 + 56));
   const tail = await archive.bytes(tailStart, archive.size);
   const view = viewOf(tail);
@@ -132,21 +129,25 @@ async function endOf(archive) {
     if (view.getUint32(at, true) !== signature.end || (chosen && tailStart + at < chosen.commentEnd)) continue;
     const record = await recordAt(archive, tail, at, tailStart);
     const commentEnd = tailStart + at + 22 + view.getUint16(at + 20, true);
-    if (record.disk !== 0 || record.directoryDisk !== 0) {
-      chosen = { splitPart: record.disk + 1, commentEnd };
+    if (record.disk + 1 > diskStarts.length) {
+      chosen = { volumes: record.disk + 1, commentEnd };
       continue;
     }
-    const listed = await listedMembers(archive, record);
+    if (record.disk !== diskStarts.length - 1 || record.directoryDisk > record.disk) continue;
+    const listed = await listedMembers(archive, record, diskStarts);
     if (listed) chosen = { ...listed, commentEnd };
   }
   return chosen;
 }
 
-async function listedMembers(archive, { count, directorySize, directoryOffset, endAt }) {
-  // An archive behind something else, a self-extracting program, has every offset that much short.
-  const shift = endAt - directorySize - directoryOffset;
-  if (shift < 0) return null;
-  const start = directoryOffset + shift;
+// diskStarts: where each volume of a split archive begins in their bytes one after another.
+async function listedMembers(archive, { count, directorySize, directoryOffset, directoryDisk, endAt }, diskStarts) {
+  // An archive behind something else, a self-extracting program, has every offset that much
+  // short; a split one's count from the start of their own volume.
+  const split = diskStarts.length > 1;
+  const shift = split ? 0 : endAt - directorySize - directoryOffset;
+  const start = split ? diskStarts[directoryDisk] + directoryOffset : directoryOffset + shift;
+  if (shift < 0 || start + directorySize !== endAt) return null;
   const bytes = await archive.bytes(start, start + directorySize);
   if (bytes.length !== directorySize) return null;
   const view = viewOf(bytes);
@@ -163,10 +164,16 @@ async function listedMembers(archive, { count, directorySize, directoryOffset, e
       compressedSize: view.getUint32(at + 20, true), size: view.getUint32(at + 24, true), external: view.getUint32(at + 38, true),
     });
     let localOffset = view.getUint32(at + 42, true);
+    let disk = view.getUint16(at + 34, true);
+    // Zip64 gives the offset, then the volume, where the old fields hold all ones.
+    let zip64At = 0;
     if (localOffset === full32 && member.zip64Rest?.length >= 8) {
       localOffset = Number(viewOf(member.zip64Rest).getBigUint64(0, true));
+      zip64At = 8;
     }
-    member.localOffset = localOffset + shift;
+    if (disk === 0xffff && member.zip64Rest?.length >= zip64At + 4) disk = viewOf(member.zip64Rest).getUint32(zip64At, true);
+    if (disk >= diskStarts.length) return null;
+    member.localOffset = localOffset + (split ? diskStarts[disk] : shift);
     members.push(member);
     at += 46 + nameLength + extraLength + view.getUint16(at + 32, true);
   }
@@ -290,20 +297,24 @@ async function recoveredMembers(archive, start) {
   return { members, cut };
 }
 
-// archive: a ByteWindow. Gives {members, recovered, cut}, recovered telling that the table of
-// contents was lost and the members found by their headers, cut that the archive ends inside its
-// last member, whose header says more than is left of it; throws an ArchiveError for a part of
-// a split archive, and for an archive of which nothing can be read.
-async function readArchive(archive) {
-  const listed = await endOf(archive);
+// archive: a ByteWindow of the archive's volumes one after another, each beginning at its
+// diskStarts. Gives {members, recovered, cut}, recovered telling that the table of contents was
+// lost and the members found by their headers, cut that the archive ends inside its last
+// member, whose header says more than is left of it; throws an ArchiveError 'moreVolumes' for
+// a split archive whose last volumes are not all there, and for an archive of which nothing
+// can be read.
+async function readArchive(archive, diskStarts) {
+  const listed = await endOf(archive, diskStarts);
   if (listed && 'members' in listed) {
     return { members: withoutOverlaps(listed.members, listed.directoryStart, archive.size), recovered: false, cut: false };
   }
-  if (listed) throw new ArchiveError('splitPart', listed.splitPart);
+  if (listed) throw new ArchiveError('moreVolumes', listed.volumes);
+  // A split archive begins with a mark of its own; one that fitted on one floppy, with another.
   const head = viewOf(await archive.bytes(0, 4));
-  const start = head.byteLength === 4 && head.getUint32(0, true) === 0x30304b50 ? 4 : 0;
+  const marked = head.byteLength === 4 && [0x30304b50, signature.descriptor].includes(head.getUint32(0, true));
+  const start = marked ? 4 : 0;
   const { members, cut } = await recoveredMembers(archive, start);
-  if (members.length === 0) throw new ArchiveError('damagedArchive');
+  if (members.length === 0) throw new ArchiveError('damagedArchive', kind);
   return { members, recovered: true, cut };
 }
 
@@ -414,19 +425,36 @@ export function recognise(head) {
 // offsets count from the file's start, as zip -A and PKSFX leave them, or from its own, as a
 // plain concatenation leaves them; open() reads both.
 export async function within(file) {
-  const found = await endOf(new ByteWindow(file));
+  const found = await endOf(new ByteWindow(file), [0]);
   return Boolean(found && 'members' in found);
 }
 
-// files: the archive's parts; a ZIP archive is one. Gives {format} for an office file or the
-// like ('word', 'excel', 'powerpoint' or 'zip-format'), else {members, recovered, cut} as
-// archives.js describes them. Throws an ArchiveError, or the browser's error where the archive
-// cannot be read.
-export async function open([file]) {
-  const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
-  if (knownKindOf(head) === 'split-zip') throw new ArchiveError('splitPart', 1);
-  const archive = new ByteWindow(file);
-  const { members, recovered, cut } = await readArchive(archive);
+// A split archive's volumes are ТОМА.Z01, ТОМА.Z02... and last ТОМА.ZIP, which holds its table
+// of contents.
+export function volumeIndex(path) {
+  const found = /\.(?:zip|z(\d\d))$/i.exec(path);
+  if (!found) return null;
+  return found[1] ? Number(found[1]) - 1 : Infinity;
+}
+
+export function volumeName(path, index, count) {
+  const extension = path.slice(path.lastIndexOf('.') + 1);
+  const name = index === count - 1 ? 'ZIP' : `Z${String(index + 1).padStart(2, '0')}`;
+  return `${path.slice(0, path.lastIndexOf('.'))}.${/\p{Ll}/u.test(extension) ? name.toLowerCase() : name}`;
+}
+
+// files: the archive's volumes in order; a ZIP archive is one. Gives {format} for an office file
+// or the like ('word', 'excel', 'powerpoint' or 'zip-format'), else {members, recovered, cut}
+// as archives.js describes them. Throws an ArchiveError, or the browser's error where the
+// archive cannot be read.
+export async function open(files) {
+  const head = new Uint8Array(await files[0].slice(0, 4).arrayBuffer());
+  // The first of a split archive's volumes, without its last: at least one more is needed.
+  if (files.length === 1 && knownKindOf(head) === 'split-zip') throw new ArchiveError('moreVolumes', 2);
+  const archive = new ByteWindow(files.length === 1 ? files[0] : new Blob(files));
+  const diskStarts = [0];
+  for (const file of files.slice(0, -1)) diskStarts.push(diskStarts.at(-1) + file.size);
+  const { members, recovered, cut } = await readArchive(archive, diskStarts);
   const format = documentFormat(members);
   if (format) return { format };
   return { members: members.map((member) => readable(archive, member)), recovered, cut };
