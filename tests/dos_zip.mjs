@@ -155,3 +155,30 @@ export function dosZip(members, { zip64 = false, withoutDirectory = false, marke
   }
   return { bytes: new Uint8Array(Buffer.concat(parts)), offsets, directoryAt };
 }
+
+// An archive of dosZip's split into volumes of volumeSize bytes, as PKZIP and Info-ZIP split
+// one: the first begins with the mark of a split archive, and every offset counts from the
+// start of the volume it lies in, with that volume's number beside it. The last volume holds
+// the whole end record. archive: as dosZip gives it, without Zip64 or a comment.
+export function splitZip({ bytes, offsets, directoryAt }, volumeSize) {
+  const whole = Buffer.concat([Buffer.from([0x50, 0x4b, 0x07, 0x08]), bytes]);
+  const where = (at) => [Math.floor((at + 4) / volumeSize), (at + 4) % volumeSize];
+  let entry = directoryAt + 4;
+  for (const offset of offsets) {
+    const [disk, relative] = where(offset);
+    whole.writeUInt16LE(disk, entry + 34);
+    whole.writeUInt32LE(relative, entry + 42);
+    entry += 46 + whole.readUInt16LE(entry + 28) + whole.readUInt16LE(entry + 30) + whole.readUInt16LE(entry + 32);
+  }
+  const endAt = whole.length - 22;
+  const last = Math.floor(endAt / volumeSize);
+  const [directoryDisk, directoryOffset] = where(directoryAt);
+  whole.writeUInt16LE(last, endAt + 4);
+  whole.writeUInt16LE(directoryDisk, endAt + 6);
+  whole.writeUInt32LE(directoryOffset, endAt + 16);
+  const volumes = [];
+  for (let disk = 0; disk <= last; ++disk) {
+    volumes.push(new Uint8Array(whole.subarray(disk * volumeSize, disk === last ? whole.length : (disk + 1) * volumeSize)));
+  }
+  return volumes;
+}

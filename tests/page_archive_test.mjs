@@ -285,7 +285,7 @@ test('a Zip64 archive is read by its own end record, whatever the old one says o
   const read = await opened(zip64((view, end) => [4, 6].forEach((at) => view.setUint16(end + at, 0xffff, true))));
   assert.deepEqual(read.members.map((member) => member.path), ['ОДИН.TXT']);
   assert.deepEqual(await bytesOf(read.archive, read.members[0]), letter);
-  await assert.rejects(opened(zip64((view, end, record) => view.setUint32(record + 16, 4, true))), { reason: 'moreVolumes', detail: 5 });
+  await assert.rejects(opened(zip64((view, end, record) => view.setUint32(record + 16, 4, true))), { reason: 'moreVolumes', detail: { count: 5, part: 4 } });
 });
 
 test('a ZIP after a program or other bytes is found, its offsets counted from the file\'s start or its own', async () => {
@@ -318,9 +318,9 @@ test('a part of a split archive is named as one, and a file with nothing of an a
   const { bytes } = dosZip([{ name: dosName('ОДИН.TXT'), data: letter }]);
   const last = bytes.slice();
   new DataView(last.buffer).setUint16(last.length - 22 + 4, 2, true); // this is disk 2, counting from 0
-  await assert.rejects(opened(last), { reason: 'moreVolumes', detail: 3 });
+  await assert.rejects(opened(last), { reason: 'moreVolumes', detail: { count: 3, part: 2 } });
   // The first part begins with a data descriptor's signature, as PKZIP marks it.
-  await assert.rejects(opened(new Uint8Array([0x50, 0x4b, 0x07, 0x08, ...bytes])), { reason: 'moreVolumes', detail: 2 });
+  await assert.rejects(opened(new Uint8Array([0x50, 0x4b, 0x07, 0x08, ...bytes])), { reason: 'moreVolumes', detail: { count: 2, part: 0 } });
   await assert.rejects(opened(bytes.subarray(0, 20)), { reason: 'damagedArchive' });
   await assert.rejects(opened(new Uint8Array([0x50, 0x4b, 0x03, 0x04, ...new Uint8Array(40).fill(0x41)])), { reason: 'damagedArchive' });
   // An empty archive is no failure.

@@ -13,7 +13,8 @@ import { ConversionList } from '../page/list/conversion_list.js';
 import { languages } from '../page/words/languages.js';
 import { MemoryStore } from '../page/stores/store_memory.js';
 import { chartTable, randomBytes } from './code_page_charts.mjs';
-import { dosName, dosZip } from './dos_zip.mjs';
+import { volumeMembers } from './arj_fixtures.mjs';
+import { dosName, dosZip, splitZip } from './dos_zip.mjs';
 import { encode } from './page_fixtures.mjs';
 
 const [benchText] = process.argv.slice(2);
@@ -273,6 +274,41 @@ test('a self-extracting archive opens as its archive, and a program without one 
   assert.equal(list.rows[0].status(words), 'A ZIP archive: its file is in the list, under ПИСЬМА/.');
   assert.equal(list.rows[1].status(words), `A program: kept as it was, ${words.size(stub.length)}`);
   assert.deepEqual(await bytesOf(list.results.at(-1).file), converted);
+});
+
+test('volumes chosen together are one archive; a set short of one names those missing; files only named as volumes are files', async () => {
+  const store = new WatchedStore();
+  const view = watchedView();
+  const list = listWith(store, view);
+  const fixture = (name) => readFileSync(new URL(`archives/${name}`, import.meta.url));
+  const [first, second, third] = ['volumes.arj', 'volumes.a01', 'volumes.a02'].map(fixture);
+  const disks = splitZip(dosZip([{ name: dosName('ОДИН.TXT'), data: Buffer.from(letter.repeat(500), 'latin1'), method: 0 },
+                                 { name: dosName('ДВА.TXT'), data: Buffer.from(letter, 'latin1') }]), 1500);
+  assert.equal(disks.length, 3);
+  const damaged = fixture('methods.arj');
+  damaged[damaged.indexOf(Buffer.from(encode('ПРИКАЗ1.TXT', 'ibm866'))) + 2] ^= 1; // inside the second member's header
+  const chosen = (path, bytes) => ({ path, file: new File([bytes], path.split('/').pop()) });
+  list.add([chosen('ТОМА.ARJ', first), chosen('ТОМА.A01', second), chosen('ТОМА.A02', third),
+            chosen('НЕПОЛНЫЙ.ARJ', first), chosen('НЕПОЛНЫЙ.A02', third), chosen('СЕРЕДИНА.A01', second),
+            chosen('ДИСКИ.Z01', disks[0]), chosen('ДИСКИ.Z02', disks[1]), chosen('ДИСКИ.ZIP', disks[2]), chosen('КОНЕЦ.ZIP', disks[2]),
+            chosen('ЗАПИСКА.A01', Buffer.from(letter, 'latin1')), chosen('ЗАПИСКА.A02', Buffer.from(letter, 'latin1')),
+            chosen('ПОВРЕЖДЁН.ARJ', damaged)]);
+  await list.whenSettled();
+  const rows = Object.fromEntries(list.rows.map((row) => [row.path, row.status(words)]));
+  assert.deepEqual(Object.keys(rows).filter((path) => !path.includes('/')), ['ТОМА.ARJ', 'НЕПОЛНЫЙ.ARJ', 'СЕРЕДИНА.A01',
+    'ДИСКИ.Z01', 'КОНЕЦ.ZIP', 'ЗАПИСКА.A01', 'ПОВРЕЖДЁН.ARJ', 'ЗАПИСКА.A02']);
+  assert.equal(rows['ТОМА.ARJ'], 'An ARJ archive of 3 volumes: its 3 files are in the list, under ТОМА/.');
+  const missing = (names) => `An archive on several floppies, without ${names} among the files chosen: choose all its volumes together.`;
+  assert.equal(rows['НЕПОЛНЫЙ.ARJ'], missing('НЕПОЛНЫЙ.A01'));
+  assert.equal(rows['СЕРЕДИНА.A01'], missing('СЕРЕДИНА.ARJ, СЕРЕДИНА.A02'));
+  assert.equal(rows['ДИСКИ.Z01'], 'A ZIP archive of 3 volumes: its 2 files are in the list, under ДИСКИ/.');
+  assert.equal(rows['КОНЕЦ.ZIP'], missing('КОНЕЦ.Z01, КОНЕЦ.Z02'));
+  assert.equal(view.notes.get('passed ПОВРЕЖДЁН.ARJ'),
+               'ПОВРЕЖДЁН.ARJ has damaged headers: searched past them, as arj itself does, 6 more files were found.');
+  const results = Object.fromEntries(await Promise.all(list.results.map(async (result) => [result.name, await bytesOf(result.file)])));
+  assert.deepEqual(results['ТОМА/ПРИКАЗЫ-1251.TXT'], [...volumeMembers['ПРИКАЗЫ.TXT']].map((byte) => table[byte]));
+  assert.deepEqual(results['ДИСКИ/ДВА-1251.TXT'], converted);
+  assert.deepEqual([results['ЗАПИСКА-1251.A01'], results['ЗАПИСКА-1251.A02']], [converted, converted]);
 });
 
 test('what is not DOS text is kept as it was, under its own name, and converts when asked to', async () => {

@@ -38,7 +38,9 @@ import * as zip from './formats/zip.js';
  * @property {(files: Blob[]) => Promise<OpenedMembers | {format: string}>} open its members, from
  *   its parts (one file, or a set of volumes opened together); or {format} for an office file
  *   built on it, which is no archive of the user's files. Throws an ArchiveError 'moreVolumes'
- *   with the count of volumes the set has at least, where some are not among files.
+ *   where some volumes are not among files, its detail {count, part, goesOn}: how many the set
+ *   has at least, the place in it of the first file, where the format can tell (else null), and
+ *   whether a volume follows the last one given.
  * @property {(path: string) => number | null} volumeIndex where a volume of this name stands in its
  *   set (Infinity for one that is always the last), or null for no volume's name
  * @property {(path: string, index: number, count: number) => string} volumeName the name of the
@@ -128,10 +130,10 @@ export function gatheredVolumes(entries) {
 }
 
 // The names of the volumes of a set that are not among those given at indices, where the set
-// has count at least.
-function missingVolumes(format, path, indices, count) {
+// has count at least, and one more after the last given where it goes on past them.
+function missingVolumes(format, path, indices, { count, goesOn = false }) {
   const given = new Set(indices.map((index) => (index === Infinity ? count - 1 : index)));
-  const total = Math.max(count, ...indices.filter(Number.isFinite).map((index) => index + 1));
+  const total = Math.max(count, ...indices.filter(Number.isFinite).map((index) => index + 1 + Number(goesOn)));
   const names = [];
   for (let index = 0; index < total; ++index) {
     if (!given.has(index)) names.push(format.volumeName(path, index, total).split('/').pop());
@@ -156,10 +158,14 @@ export async function openArchive(format, files, path, indices = [format.volumeI
     opened = await format.open(files);
   } catch (error) {
     if (error.reason !== 'moreVolumes') throw error;
-    if (!named) throw new ArchiveError('splitPart', error.detail);
+    // A volume alone may be named otherwise than its place in the set, as PKZIP named every
+    // floppy's alike: then it is told by its number, not by names it does not have.
+    const { count, part } = error.detail;
+    const namedAt = files.length === 1 ? Math.min(indices[0], count - 1) : null;
+    if (!named || (part !== null && namedAt !== null && part !== namedAt)) throw new ArchiveError('splitPart', (part ?? 0) + 1);
     throw new ArchiveError('missingVolumes', missingVolumes(format, path, indices, error.detail));
   }
-  const missing = named ? missingVolumes(format, path, indices, files.length) : [];
+  const missing = named ? missingVolumes(format, path, indices, { count: files.length }) : [];
   if (missing.length > 0) throw new ArchiveError('missingVolumes', missing);
   if ('format' in opened) return { format: opened.format };
   const folder = archiveFolder(path);

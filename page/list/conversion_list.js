@@ -307,7 +307,9 @@ export class ConversionList {
     const source = this.sources.get(row);
     // Named as volumes, they are no archive of that format: each is a file of its own.
     if (source.volumes && format?.kind !== source.volumes.kind) {
-      this.add(source.volumes.entries.slice(1), undefined, { asVolumes: false });
+      const others = source.volumes.entries.slice(1);
+      for (const key of others.map(keyOf)) this.listed.delete(key);
+      this.add(others, undefined, { asVolumes: false });
       source.volumes = null;
     }
     const opened = format ? await this.openedAsArchive(format, file, row, source.volumes) : {};

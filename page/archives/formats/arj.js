@@ -109,7 +109,7 @@ function memberOf(archive, header) {
 }
 
 // One archive or volume from its main header at start: {members, moreVolumes, passed, cut},
-// passed counting the members found past damaged headers (null where none was damaged), cut
+// passed counting the files found past damaged headers (null where none was damaged), cut
 // telling that it ends before its end mark.
 async function readVolume(archive, start) {
   const members = [];
@@ -140,7 +140,7 @@ async function readVolume(archive, start) {
     // Volume labels and chapters hold no file; a main header inside is another archive after it.
     if (isMain(header) || member.type === fileTypes.label || member.type === fileTypes.chapter) continue;
     members.push(member);
-    if (damaged) passed += 1;
+    if (damaged && !member.folder) passed += 1;
     if (at > archive.size) {
       member.failure ??= new ArchiveError('cut');
       return ended(false, true);
@@ -285,7 +285,9 @@ export async function open(files) {
     if (start < 0) throw new ArchiveError('damagedArchive', kind);
     const volume = await readVolume(archive, start);
     for (const member of volume.members) {
-      if (member.continued && carried?.name === member.name && carried.size === member.position) {
+      if (member.continued && carried?.name === member.name) {
+        // A piece that does not begin where the last ended follows a volume not given.
+        if (carried.size !== member.position) carried.failure ??= new ArchiveError('cut');
         carried.pieces.push(...member.pieces);
         carried.size += member.size;
         carried.failure ??= member.failure;
@@ -302,6 +304,6 @@ export async function open(files) {
     cut ||= volume.cut;
     more = volume.moreVolumes;
   }
-  if (more || carried) throw new ArchiveError('moreVolumes', files.length + 1);
+  if (more || carried) throw new ArchiveError('moreVolumes', { count: files.length + 1, part: null, goesOn: true });
   return { members: members.map(readable), recovered: false, cut, passed };
 }

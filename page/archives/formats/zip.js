@@ -308,7 +308,9 @@ async function readArchive(archive, diskStarts) {
   if (listed && 'members' in listed) {
     return { members: withoutOverlaps(listed.members, listed.directoryStart, archive.size), recovered: false, cut: false };
   }
-  if (listed) throw new ArchiveError('moreVolumes', listed.volumes);
+  if (listed) {
+    throw new ArchiveError('moreVolumes', { count: listed.volumes, part: diskStarts.length === 1 ? listed.volumes - 1 : null });
+  }
   // A split archive begins with a mark of its own; one that fitted on one floppy, with another.
   const head = viewOf(await archive.bytes(0, 4));
   const marked = head.byteLength === 4 && [0x30304b50, signature.descriptor].includes(head.getUint32(0, true));
@@ -423,10 +425,10 @@ export function recognise(head) {
 // file: a file that does not begin as an archive. Whether a ZIP archive follows what it begins
 // with: a self-extracting program's, or anything else a ZIP was put after. Such an archive's
 // offsets count from the file's start, as zip -A and PKSFX leave them, or from its own, as a
-// plain concatenation leaves them; open() reads both.
+// plain concatenation leaves them; open() reads both. The last volume of a split archive, which
+// begins inside a member, is one too: open() names the volumes it needs.
 export async function within(file) {
-  const found = await endOf(new ByteWindow(file), [0]);
-  return Boolean(found && 'members' in found);
+  return Boolean(await endOf(new ByteWindow(file), [0]));
 }
 
 // A split archive's volumes are ТОМА.Z01, ТОМА.Z02... and last ТОМА.ZIP, which holds its table
@@ -450,7 +452,7 @@ export function volumeName(path, index, count) {
 export async function open(files) {
   const head = new Uint8Array(await files[0].slice(0, 4).arrayBuffer());
   // The first of a split archive's volumes, without its last: at least one more is needed.
-  if (files.length === 1 && knownKindOf(head) === 'split-zip') throw new ArchiveError('moreVolumes', 2);
+  if (files.length === 1 && knownKindOf(head) === 'split-zip') throw new ArchiveError('moreVolumes', { count: 2, part: 0 });
   const archive = new ByteWindow(files.length === 1 ? files[0] : new Blob(files));
   const diskStarts = [0];
   for (const file of files.slice(0, -1)) diskStarts.push(diskStarts.at(-1) + file.size);
