@@ -310,8 +310,9 @@ test('a ZIP after a program or other bytes is found, its offsets counted from th
     assert.deepEqual(await Promise.all(read.members.map((member) => bytesOf(read.archive, member))), [letter, letter], what);
   }
   assert.equal(await zip.within(new Blob([stub])), false, 'a program with no archive in it');
-  assert.equal(await zip.within(new Blob([stub, new Uint8Array([0x50, 0x4b, 5, 6]), new Uint8Array(18).fill(9)])), false,
-               'an end record that leads nowhere');
+  // One member, its table of 100 bytes before the record: the program's bytes are none.
+  const nowhere = new Uint8Array([0x50, 0x4b, 5, 6, 0, 0, 0, 0, 1, 0, 1, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0]);
+  assert.equal(await zip.within(new Blob([stub, nowhere])), false, 'an end record that leads nowhere');
 });
 
 test('a part of a split archive is named as one, and a file with nothing of an archive fails as damaged', async () => {
