@@ -12,6 +12,7 @@ import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { after, before } from 'node:test';
 
+import { methodMembers, volumeMembers } from './arj_fixtures.mjs';
 import { chartTable, randomBytes } from './code_page_charts.mjs';
 import { dosName, dosZip, unicodePathField } from './dos_zip.mjs';
 import { encode, pageFixtures } from './page_fixtures.mjs';
@@ -927,15 +928,59 @@ test(`${browserName} from 127.0.0.1: damaged archives give what can be read, and
   assert.equal(statuses['ПЛОХИЕ/СУММА.TXT'], 'Damaged: its checksum does not match.');
   assert.equal(statuses['ПЛОХИЕ/ШИФР.TXT'], 'Encrypted: the page cannot read it without its password.');
   assert.equal(statuses['ПЛОХИЕ/IMPLODE.TXT'], 'Compressed with Implode, an early PKZIP method the page cannot read.');
-  assert.equal(statuses['ЧАСТЬ3.ZIP'], 'Part 3 of an archive split across floppies: join its parts first.');
+  // The last of three volumes, named as Info-ZIP names it; the first, named as PKZIP named every floppy's.
+  assert.equal(statuses['ЧАСТЬ3.ZIP'], 'An archive on several floppies, without ЧАСТЬ3.Z01, ЧАСТЬ3.Z02 among the files chosen: ' +
+               'choose all its volumes together.');
   assert.equal(statuses['ЧАСТЬ1.ZIP'], 'Part 1 of an archive split across floppies: join its parts first.');
   assert.match(statuses['СЛОМАН.ZIP'], /^A damaged ZIP archive/);
+  assert.equal(statuses['АРХИВ.ARJ'], 'A damaged ARJ archive: none of its headers can be read.');
   // Kept as it was, to be unpacked by what made it.
-  assert.equal(statuses['АРХИВ.ARJ'], `An ARJ archive: kept as it was, ${files['АРХИВ.ARJ'].length} bytes`);
+  assert.equal(statuses['АРХИВ.RAR'], `A RAR archive: kept as it was, ${files['АРХИВ.RAR'].length} bytes`);
   const zip = zipContents(await downloadAll(page));
-  assert.deepEqual(Object.keys(zip).sort(), ['АРХИВ.ARJ', 'АРХИВ.RAR', 'АРХИВ.TAR', 'БОМБА/ОДИН-1251.TXT', 'ОБРЫВ/ДВА-1251.TXT',
+  assert.deepEqual(Object.keys(zip).sort(), ['АРХИВ.RAR', 'АРХИВ.TAR', 'БОМБА/ОДИН-1251.TXT', 'ОБРЫВ/ДВА-1251.TXT',
     'ОБРЫВ/ОДИН-1251.TXT', 'ОГЛАВЛЕНИЕ/ДВА-1251.TXT', 'ОГЛАВЛЕНИЕ/ОДИН-1251.TXT', 'ОГЛАВЛЕНИЕ/ТРИ-1251.TXT']);
   for (const [name, hash] of Object.entries(zip)) assert.equal(hash, sha256(name in files ? files[name] : convert(dosLetter)), name);
+  await compareWithTranscript(page, t, { zip });
+  await page.close();
+});
+
+// ARJ archives as arj made them (arj_fixtures.mjs), read by the page's own reader in each
+// browser: a set of floppy volumes chosen together, every method after a DOS program as in a
+// self-extracting archive, a damaged header passed; and a self-extracting ZIP.
+test(`${browserName} from 127.0.0.1: ARJ archives, their volumes chosen together, and self-extracting archives open as folders`, async (t) => {
+  const fixture = (name) => readFileSync(new URL(`archives/${name}`, import.meta.url));
+  const stub = Buffer.concat([Buffer.from('MZ'), Buffer.alloc(60), randomBytes(3000, 12)]);
+  const damaged = fixture('methods.arj');
+  damaged[damaged.indexOf(Buffer.from(encode('ПРИКАЗ1.TXT', 'ibm866'))) + 2] ^= 1;
+  const files = {
+    'ТОМА.ARJ': fixture('volumes.arj'), 'ТОМА.A01': fixture('volumes.a01'), 'ТОМА.A02': fixture('volumes.a02'),
+    'ПРИКАЗЫ.EXE': Buffer.concat([stub, fixture('methods.arj')]),
+    'ПИСЬМА.EXE': Buffer.concat([stub, dosZip([{ name: dosName('ПИСЬМО.TXT'), data: dosLetter }]).bytes]),
+    'ПОВРЕЖДЁН.ARJ': damaged,
+  };
+  const folder = join(work, 'arj-archives');
+  mkdirSync(folder, { recursive: true });
+  for (const [name, bytes] of Object.entries(files)) writeFileSync(join(folder, name), bytes);
+  const page = await visit(browser, server.url);
+  await page.setFiles('#files', Object.keys(files).map((name) => join(folder, name)));
+  await rowCount(page, 4 + 9 + 2 + 8);
+  const statuses = Object.fromEntries((await rowTexts(page)).map((row) => [row.name, row.status]));
+  assert.equal(statuses['ТОМА.ARJ'], 'An ARJ archive of 3 volumes: its 3 files are in the list, under ТОМА/.');
+  assert.equal(statuses['ПРИКАЗЫ.EXE'], 'An ARJ archive: its 8 files are in the list, under ПРИКАЗЫ/.');
+  assert.equal(statuses['ПИСЬМА.EXE'], 'A ZIP archive: its file is in the list, under ПИСЬМА/.');
+  // Every member is DOS text by its first bytes but ДАННЫЕ.BIN, which is kept as it was.
+  const results = (folderName, members) => Object.fromEntries(Object.entries(members).map(([path, value]) => {
+    const bytes = Array.isArray(value) ? value[0] : value;
+    return path.endsWith('.BIN') ? [`${folderName}/${path}`, sha256(bytes)]
+      : [`${folderName}/${path.replace(/\.TXT$/, '-1251.TXT')}`, sha256(convert(bytes))];
+  }));
+  const { 'ПРИКАЗ1.TXT': lost, ...passed } = methodMembers;
+  const expected = {
+    ...results('ТОМА', volumeMembers), ...results('ПРИКАЗЫ', methodMembers), ...results('ПОВРЕЖДЁН', passed),
+    'ПИСЬМА/ПИСЬМО-1251.TXT': sha256(convert(dosLetter)),
+  };
+  const zip = zipContents(await downloadAll(page));
+  assert.deepEqual(zip, expected);
   await compareWithTranscript(page, t, { zip });
   await page.close();
 });
