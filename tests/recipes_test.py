@@ -340,6 +340,42 @@ class DosArchive(unittest.TestCase):
                         self.assertEqual(path.stat().st_mtime, 795187230, path)
 
 
+@unittest.skipIf(WINDOWS, "arj and convmv are the Linux route")
+@unittest.skipUnless(shutil.which("arj") and shutil.which("convmv"), "no arj or convmv (Debian's packages), which .ci/run installs")
+class ArjArchive(unittest.TestCase):
+    def test_unpacked_with_its_names_and_dates_then_converted(self):
+        # Made as under DOS (-2d): names in code page 866, DOS dates; given to arj in a list
+        # file, as an argument cannot carry them.
+        members = {"ПИСЬМА/ПИСЬМО1.TXT": TREE["ПИСЬМА 1995/письмо 1.txt"], "ОТЧЕТ №1.TXT": ALL_BYTES}
+        for readme in READMES:
+            with self.subTest(readme=readme):
+                folder = Path(tempfile.mkdtemp(prefix="arj archive "))
+                self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+                source = bytes(folder) + b"/source"
+                os.makedirs(source + "/ПИСЬМА".encode("cp866"))
+                for name, data in members.items():
+                    path = source + b"/" + name.encode("cp866")
+                    Path(os.fsdecode(path)).write_bytes(data)
+                    os.utime(path, (795187230, 795187230))
+                Path(os.fsdecode(source + b"/names.lst")).write_bytes(b"".join(name.encode("cp866") + b"\n" for name in members))
+                environment = {**os.environ, "TZ": "UTC", "LC_ALL": "C.UTF-8"}
+                subprocess.run(["arj", "a", "-2d", "-y", str(folder / "АРХИВ.ARJ"), "!names.lst"], cwd=source, env=environment,
+                               check=True, capture_output=True, timeout=TIMEOUT)
+                (folder / "bin").mkdir()
+                (folder / "bin" / "cp866to1251").symlink_to(PROGRAM)
+                (folder / "bin" / RECIPE).symlink_to(TREE_COMMAND)
+                environment["PATH"] = f"{folder / 'bin'}:{os.environ['PATH']}"
+                result = subprocess.run(["sh", "-e", "-c", readme_block(readme, "runs this as arj-archive")], cwd=folder, env=environment,
+                                        capture_output=True, timeout=TIMEOUT)
+                self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+                converted = folder / "АРХИВ-1251"
+                self.assertEqual({name: data for name, (data, _) in tree_state(converted).items()},
+                                 {name: convert(data) for name, data in members.items()})
+                for path in converted.rglob("*"):
+                    if path.is_file():
+                        self.assertEqual(path.stat().st_mtime, 795187230, path)
+
+
 class Texts(unittest.TestCase):
     def test_each_readme_shows_the_command_as_it_is_built(self):
         # A .bat is built with CR LF line ends, and shown as any text is.
