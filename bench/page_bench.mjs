@@ -2,17 +2,19 @@
 // alone, and with the copies into and out of the module that the page makes), and the whole
 // page in headless Chromium: a 256 MiB file from its selection to its result kept on disk, and
 // 10,000 files of 2 KiB in both browsers against the console converting them one by one, and
-// the same files as one DOS archive of deflated members with CP866 names.
+// the same files as one DOS archive of deflated members with CP866 names, and as one ARJ made by
+// arj as under DOS, where arj is installed (Debian's package arj).
 // Usage: node bench/page_bench.mjs SITE_FOLDER [MIB_FOR_THE_PAGE [PROGRAM]], SITE_FOLDER as built
 // (build-page/page/site), with the modules beside it; PROGRAM the console's (build/cp866to1251).
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { loadTranslationModule } from '../page/conversion/translation.js';
 import { randomBytes } from '../tests/code_page_charts.mjs';
 import { dosName, dosZip } from '../tests/dos_zip.mjs';
+import { encode } from '../tests/page_fixtures.mjs';
 import { launch, serve } from '../tests/page_harness.mjs';
 
 const [site, pageMiB = '256', program = 'build/cp866to1251'] = process.argv.slice(2);
@@ -78,6 +80,23 @@ writeFileSync(archive, dosZip(smallFiles.map((file, index) => ({
   name: dosName(`Папка ${String(Math.floor(index / 100)).padStart(2, '0')}\\ПИСЬМО${String(index % 100).padStart(2, '0')}.TXT`),
   data: prose.subarray((index * 2048) % (prose.length - 2048), (index * 2048) % (prose.length - 2048) + 2048),
 })), { zip64: false }).bytes);
+// The same as arj packs them under DOS (-2d): names in CP866, given in a list file, as an
+// argument cannot carry them.
+const arjArchive = join(work, 'АРХИВ.ARJ');
+if (spawnSync('arj', [], { stdio: 'ignore' }).error === undefined) {
+  const source = join(work, 'arj-source');
+  const listed = [];
+  for (let index = 0; index < count; ++index) {
+    const name = Buffer.from(encode(`Папка ${String(Math.floor(index / 100)).padStart(2, '0')}/ПИСЬМО${String(index % 100).padStart(2, '0')}.TXT`,
+                                    'ibm866'));
+    if (index % 100 === 0) mkdirSync(Buffer.concat([Buffer.from(`${source}/`), name.subarray(0, name.indexOf(0x2f))]), { recursive: true });
+    writeFileSync(Buffer.concat([Buffer.from(`${source}/`), name]),
+                  prose.subarray((index * 2048) % (prose.length - 2048), (index * 2048) % (prose.length - 2048) + 2048));
+    listed.push(name, Buffer.from('\n'));
+  }
+  writeFileSync(join(source, 'names.lst'), Buffer.concat(listed));
+  spawnSync('arj', ['a', '-2d', '-y', arjArchive, '!names.lst'], { cwd: source, stdio: 'ignore' });
+}
 
 // Records, in the page, when the input hands over the files and when the zip is offered.
 const timed = () => {
@@ -94,13 +113,14 @@ const timed = () => {
   };
 };
 
-// chosen: 'folder' or 'archive'.
+// chosen: 'folder', 'archive' or 'arj'.
 async function manyFiles(browserName, chosen) {
   const browser = await launch(browserName);
   try {
     const page = await browser.open(server.url);
     await page.evaluate(timed);
     if (chosen === 'archive') await page.setFiles('#files', [archive]);
+    else if (chosen === 'arj') await page.setFiles('#files', [arjArchive]);
     else if (browserName === 'chromium') await page.page.setInputFiles('#folder', tree);
     else await page.setFiles('#files', smallFiles);
     // Watched through the summary, which is drawn with the rows: counting 10,000 rows on every
@@ -158,6 +178,10 @@ try {
     const [fromArchive, archiveZipped] = await manyFiles(browserName, 'archive');
     console.log(`  ${''.padEnd(8)} as one DOS archive: to the last result ${fromArchive.toFixed(1)} s (${(fromArchive / converted).toFixed(2)} ` +
                 `of the folder's time), to the zip ${archiveZipped.toFixed(1)} s`);
+    if (!existsSync(arjArchive)) continue;
+    const [fromArj, arjZipped] = await manyFiles(browserName, 'arj');
+    console.log(`  ${''.padEnd(8)} as one ARJ: to the last result ${fromArj.toFixed(1)} s (${(fromArj / converted).toFixed(2)} ` +
+                `of the folder's time), to the zip ${arjZipped.toFixed(1)} s`);
   }
 } finally {
   server.close();

@@ -35,6 +35,9 @@ export const methodMembers = {
   'ПУСТОЙ.TXT': [new Uint8Array(0), 1],
   'ОТЧЁТЫ/ФОРМА.TXT': [boxForm(), 4],
   'ОТЧЁТЫ/ДАННЫЕ.BIN': [randomBytes(5000, 5), 1],
+  // Past what the unpacker holds back (64 KiB) and gives on at a time (64 KiB more), and packed
+  // larger than the page reads at once (64 KiB): streamed through the unpacker in pieces.
+  'ГОД.TXT': [new Uint8Array([...order(30), ...randomBytes(70000, 6), ...order(31), ...order(32), ...order(33), ...order(34)]), 1],
 };
 // A member larger than a volume, packed: it goes on across all three, in pieces that each are
 // packed on their own. Bytes that do not pack make it larger than two volumes of 10 KB.

@@ -303,7 +303,9 @@ test('a ZIP after a program or other bytes is found, its offsets counted from th
     view.setUint32(entry + 42, offset + stub.length, true);
     entry += 46 + view.getUint16(entry + 28, true);
   }
-  for (const [what, archive] of [['concatenated', plain], ['adjusted', adjusted]]) {
+  // Zip64's locator, too, counts from the archive's start, short of where its record now is.
+  const zip64 = dosZip(members, { zip64: true }).bytes;
+  for (const [what, archive] of [['concatenated', plain], ['adjusted', adjusted], ['concatenated Zip64', zip64]]) {
     const bytes = new Uint8Array([...stub, ...archive]);
     assert.equal(await zip.within(new Blob([bytes])), true, what);
     const read = await opened(bytes);

@@ -292,19 +292,21 @@ test('volumes chosen together are one archive; a set short of one names those mi
             chosen('НЕПОЛНЫЙ.ARJ', first), chosen('НЕПОЛНЫЙ.A02', third), chosen('СЕРЕДИНА.A01', second),
             chosen('ДИСКИ.Z01', disks[0]), chosen('ДИСКИ.Z02', disks[1]), chosen('ДИСКИ.ZIP', disks[2]), chosen('КОНЕЦ.ZIP', disks[2]),
             chosen('ЗАПИСКА.A01', Buffer.from(letter, 'latin1')), chosen('ЗАПИСКА.A02', Buffer.from(letter, 'latin1')),
-            chosen('ПОВРЕЖДЁН.ARJ', damaged)]);
+            chosen('ПОВРЕЖДЁН.ARJ', damaged), chosen('ДИСКЕТА1.ZIP', disks[0])]);
   await list.whenSettled();
   const rows = Object.fromEntries(list.rows.map((row) => [row.path, row.status(words)]));
   assert.deepEqual(Object.keys(rows).filter((path) => !path.includes('/')), ['ТОМА.ARJ', 'НЕПОЛНЫЙ.ARJ', 'СЕРЕДИНА.A01',
-    'ДИСКИ.Z01', 'КОНЕЦ.ZIP', 'ЗАПИСКА.A01', 'ПОВРЕЖДЁН.ARJ', 'ЗАПИСКА.A02']);
+    'ДИСКИ.Z01', 'КОНЕЦ.ZIP', 'ЗАПИСКА.A01', 'ПОВРЕЖДЁН.ARJ', 'ДИСКЕТА1.ZIP', 'ЗАПИСКА.A02']);
   assert.equal(rows['ТОМА.ARJ'], 'An ARJ archive of 3 volumes: its 3 files are in the list, under ТОМА/.');
   const missing = (names) => `An archive on several floppies, without ${names} among the files chosen: choose all its volumes together.`;
   assert.equal(rows['НЕПОЛНЫЙ.ARJ'], missing('НЕПОЛНЫЙ.A01'));
   assert.equal(rows['СЕРЕДИНА.A01'], missing('СЕРЕДИНА.ARJ, СЕРЕДИНА.A02'));
   assert.equal(rows['ДИСКИ.Z01'], 'A ZIP archive of 3 volumes: its 2 files are in the list, under ДИСКИ/.');
   assert.equal(rows['КОНЕЦ.ZIP'], missing('КОНЕЦ.Z01, КОНЕЦ.Z02'));
+  // The first volume, named as PKZIP named every floppy's: told by its number, not by names.
+  assert.equal(rows['ДИСКЕТА1.ZIP'], 'Part 1 of an archive split across floppies: join its parts first.');
   assert.equal(view.notes.get('passed ПОВРЕЖДЁН.ARJ'),
-               'ПОВРЕЖДЁН.ARJ has damaged headers: searched past them, as arj itself does, 6 more files were found.');
+               'ПОВРЕЖДЁН.ARJ has damaged headers: searched past them, as arj itself does, 7 more files were found.');
   const results = Object.fromEntries(await Promise.all(list.results.map(async (result) => [result.name, await bytesOf(result.file)])));
   assert.deepEqual(results['ТОМА/ПРИКАЗЫ-1251.TXT'], [...volumeMembers['ПРИКАЗЫ.TXT']].map((byte) => table[byte]));
   assert.deepEqual(results['ДИСКИ/ДВА-1251.TXT'], converted);

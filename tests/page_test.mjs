@@ -963,10 +963,10 @@ test(`${browserName} from 127.0.0.1: ARJ archives, their volumes chosen together
   for (const [name, bytes] of Object.entries(files)) writeFileSync(join(folder, name), bytes);
   const page = await visit(browser, server.url);
   await page.setFiles('#files', Object.keys(files).map((name) => join(folder, name)));
-  await rowCount(page, 4 + 9 + 2 + 8);
+  await rowCount(page, 4 + 10 + 2 + 9);
   const statuses = Object.fromEntries((await rowTexts(page)).map((row) => [row.name, row.status]));
   assert.equal(statuses['ТОМА.ARJ'], 'An ARJ archive of 3 volumes: its 3 files are in the list, under ТОМА/.');
-  assert.equal(statuses['ПРИКАЗЫ.EXE'], 'An ARJ archive: its 8 files are in the list, under ПРИКАЗЫ/.');
+  assert.equal(statuses['ПРИКАЗЫ.EXE'], 'An ARJ archive: its 9 files are in the list, under ПРИКАЗЫ/.');
   assert.equal(statuses['ПИСЬМА.EXE'], 'A ZIP archive: its file is in the list, under ПИСЬМА/.');
   // Every member is DOS text by its first bytes but ДАННЫЕ.BIN, which is kept as it was.
   const results = (folderName, members) => Object.fromEntries(Object.entries(members).map(([path, value]) => {

@@ -33,8 +33,9 @@ import * as zip from './formats/zip.js';
  * @typedef {object} ArchiveFormat
  * @property {string} kind its name among the kinds of signatures.js ('zip')
  * @property {(head: Uint8Array) => boolean} recognise whether a file's first bytes begin an archive of it
- * @property {(file: Blob) => Promise<boolean>} within whether an archive of it follows other bytes in
- *   the file, a self-extracting program's or any others; open() then finds it
+ * @property {(file: Blob, bytes: Uint8Array | null) => Promise<boolean>} within whether an archive of
+ *   it follows other bytes in the file, a self-extracting program's or any others; open() then
+ *   finds it. bytes: all of the file's, where they are in memory already
  * @property {(files: Blob[]) => Promise<OpenedMembers | {format: string}>} open its members, from
  *   its parts (one file, or a set of volumes opened together); or {format} for an office file
  *   built on it, which is no archive of the user's files. Throws an ArchiveError 'moreVolumes'
@@ -72,9 +73,12 @@ export function archiveFormatOf(head) {
 export async function archiveFormatWithin(file, head) {
   const kind = knownKindOf(head);
   if (kind ? kind !== 'program' : textKind(head) !== 'binary') return null;
+  // A small file is all in its head, which is searched where it lies, with no read of the file:
+  // each read costs Chromium more than the search.
+  const bytes = head.length >= file.size ? head : null;
   for (const format of formats) {
     // One that cannot be read is left for the conversion's own read to say why.
-    if (await format.within(file).catch(() => false)) return format;
+    if (await format.within(file, bytes).catch(() => false)) return format;
   }
   return null;
 }

@@ -8,10 +8,13 @@ const windowSize = 1 << 20;
 
 // Members are read in the order they lie, so one window of the archive serves the next many.
 export class ByteWindow {
-  constructor(blob) {
+  // bytes: all of the blob's, where they are in memory already, as a small file's are once read:
+  // then nothing is read again.
+  constructor(blob, bytes = null) {
     this.blob = blob;
     this.size = blob.size;
-    this.window = null; // {start, end, bytes: the promise of them}
+    // {start, end, bytes: the promise of them}
+    this.window = bytes ? { start: 0, end: bytes.length, bytes: Promise.resolve(bytes) } : null;
   }
 
   // Gives the bytes from start to end, fewer where the archive ends first.

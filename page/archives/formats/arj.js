@@ -254,8 +254,8 @@ export function recognise(head) {
 
 // file: a file that does not begin as an archive. Whether an ARJ archive follows what it begins
 // with, as in a self-extracting one.
-export async function within(file) {
-  return (await archiveStart(new ByteWindow(file))) > 0;
+export async function within(file, bytes = null) {
+  return (await archiveStart(new ByteWindow(file, bytes))) > 0;
 }
 
 // ТОМА.ARJ is a set's first volume, ТОМА.A01 its second, and so on.

@@ -427,8 +427,8 @@ export function recognise(head) {
 // offsets count from the file's start, as zip -A and PKSFX leave them, or from its own, as a
 // plain concatenation leaves them; open() reads both. The last volume of a split archive, which
 // begins inside a member, is one too: open() names the volumes it needs.
-export async function within(file) {
-  return Boolean(await endOf(new ByteWindow(file), [0]));
+export async function within(file, bytes = null) {
+  return Boolean(await endOf(new ByteWindow(file, bytes), [0]));
 }
 
 // A split archive's volumes are ТОМА.Z01, ТОМА.Z02... and last ТОМА.ZIP, which holds its table
