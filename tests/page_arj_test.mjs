@@ -99,11 +99,26 @@ test('the unpackers take their packed bytes in pieces of any size, and stop at d
       assert.deepEqual(new Uint8Array(Buffer.concat(made)), data, `${path} in pieces of ${pieceSize}`);
     }
   }
-  // Packed bytes that run out long before the size is made are damage, not a wait for ever.
+  // Packed bytes that run out long before the size is made are damage, not zeros made up to
+  // the size: the fastest method reads zeros as literals for ever.
+  const { dataStart, packed } = headerOf(bytes, 'ПРИКАЗ4.TXT');
   const reader = new BitReader();
-  reader.feed(randomBytes(64, 1));
+  reader.feed(bytes.subarray(dataStart, dataStart + packed / 2));
   reader.feed(null);
-  assert.throws(() => [...unpacking(1, reader, 1 << 20)], { reason: 'damagedData' });
+  assert.throws(() => [...unpacking(4, reader, methodMembers['ПРИКАЗ4.TXT'][0].length)], { reason: 'damagedData' });
+  // A match before anything is made, by hand in the fastest method's fields: 1, 0 and 0 for a
+  // length of 3, then 0 and nine 0s for a distance of 1.
+  const before = new BitReader();
+  before.feed(Uint8Array.of(0b1000_0000, 0b0000_0000));
+  before.feed(null);
+  assert.throws(() => [...unpacking(4, before, 3)], { reason: 'damagedData' });
+  // A block whose code of lengths has one of 17 bits, longer than any ARJ sends: 1 symbol in the
+  // block, 1 length sent, 7 and ten ones more.
+  const bits = '0000000000000001' + '00001' + '111' + '1111111111' + '0';
+  const long = new BitReader();
+  long.feed(Uint8Array.from(bits.padEnd(128, '0').match(/.{8}/g), (byte) => parseInt(byte, 2)));
+  long.feed(null);
+  assert.throws(() => [...unpacking(1, long, 3)], { reason: 'damagedData' });
 });
 
 test('damage stays with its member: a checksum, a header passed as arj passes it, the archive cut short, its main header', async () => {
@@ -146,8 +161,11 @@ test('volumes read as one archive, a member across them whole; one missing is as
   assert.equal(read.members.find((member) => member.path === 'ПРИКАЗЫ.TXT').pieces.length, 3);
   await assert.rejects(opened(first, second), { reason: 'moreVolumes', detail: { count: 3, part: null, goesOn: true } });
   await assert.rejects(opened(second), { reason: 'moreVolumes' });
-  // A member begun in a volume not given is nothing whole; those after it are.
+  // A member begun in a volume not given, or whose middle is in one, is nothing whole; those
+  // after it are.
   assert.deepEqual(await contents(await opened(second, third)), { 'ПРИКАЗЫ.TXT': 'cut', 'ОПИСЬ.TXT': volumeMembers['ОПИСЬ.TXT'] });
+  assert.deepEqual(await contents(await opened(first, third)),
+                   { 'ПИСЬМО.TXT': volumeMembers['ПИСЬМО.TXT'], 'ПРИКАЗЫ.TXT': 'cut', 'ОПИСЬ.TXT': volumeMembers['ОПИСЬ.TXT'] });
 });
 
 test('an ARJ after a program, as a self-extracting one, is found and read; a program without one is not', async () => {

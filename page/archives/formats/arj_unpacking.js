@@ -112,22 +112,23 @@ class Output {
 
 // A Huffman code by its lengths, as LHA and ARJ send them (shorter codes first, and among codes
 // of one length the symbols in order): a table of every `bits`-bit prefix and the symbol it
-// begins, 0xFFFF where none does. A code that does not fill its space exactly is damage.
+// begins, 0xFFFF where none does, which is damage when it is read. Codes past the table's end,
+// as damage would send them, are never read: the member's checksum tells.
 function codeTable(lengths) {
   let bits = 0;
   for (const length of lengths) bits = Math.max(bits, length);
+  // ARJ's codes are at most 16 bits; a longer one is damage, whose table would be too large.
+  if (bits > 16) throw new ArchiveError('damagedData');
   const table = new Uint16Array(1 << bits).fill(0xffff);
   let code = 0;
   for (let length = 1; length <= bits; ++length) {
     for (let symbol = 0; symbol < lengths.length; ++symbol) {
       if (lengths[symbol] !== length) continue;
       const span = 1 << (bits - length);
-      if (code + span > table.length) throw new ArchiveError('damagedData');
       table.fill(symbol, code, code + span);
       code += span;
     }
   }
-  if (code !== table.length) throw new ArchiveError('damagedData');
   return { bits, table, lengths };
 }
 
