@@ -102,9 +102,9 @@ export function ownZipPath(path) {
 // The volumes of an archive on several floppies, chosen together, by the names their archiver
 // gives them (ТОМА.ARJ, ТОМА.A01...; ТОМА.Z01..., ТОМА.ZIP): entries as the list takes them,
 // where those of one set in one folder are one entry, the first volume's, with {kind, entries,
-// indices} of its volumes in order. A volume alone, unless it is a set's first or last, carries
-// its own. Whether they are that format's volumes, their first bytes say, when the list reads
-// them.
+// indices} of its volumes in order. A volume alone, unless
+// it is a set's first, carries its own. Whether they are that format's volumes, their first
+// bytes say, when the list reads them.
 export function gatheredVolumes(entries) {
   const sets = new Map();
   const gathered = [];
@@ -125,8 +125,8 @@ export function gatheredVolumes(entries) {
     if (typeof item !== 'string') return item;
     const { format, members } = sets.get(item);
     members.sort((a, b) => a.index - b.index);
-    if (members.length === 1 && [0, Infinity].includes(members[0].index)) return members[0].entry;
     const volumes = { kind: format.kind, entries: members.map(({ entry }) => entry), indices: members.map(({ index }) => index) };
+    if (members.length === 1 && [0, Infinity].includes(members[0].index)) return members[0].entry;
     // Its row is the first volume's, which begins the archive; if it begins none, the row is
     // that file's own.
     return { ...members[0].entry, volumes };
@@ -145,15 +145,16 @@ function missingVolumes(format, path, indices, { count, goesOn = false }) {
   return names;
 }
 
-// format: as archiveFormatOf gave it; files: the archive's parts, at path in the list; indices:
+// format: as archiveFormatOf gave it; files: the archive's parts, at path in the list, indices:
 // where each stands in its set of volumes, as gatheredVolumes gave them (for one file, as its
-// name says). Gives {format} for an office file built on it ('word', 'excel', 'powerpoint' or
-// 'zip-format'); else {found, recovered, cut, passed}: found as a choice's files are, [{path,
-// file, inArchive, renamedFrom}] or, for a member that cannot be read, [{path, size, error,
-// inArchive, renamedFrom}] (renamedFrom: the name as the archive holds it, where that was
-// changed, else null); recovered, cut and passed as OpenedMembers has them. Throws an
-// ArchiveError ('missingVolumes' naming those not given, among others), or the browser's error
-// where the archive cannot be read.
+// name says).
+// Gives {format} for an office file built on it ('word', 'excel', 'powerpoint' or 'zip-format');
+// else {found, recovered, cut, passed}: found as a choice's files are, [{path, file, inArchive,
+// renamedFrom}] or, for a member that cannot be read, [{path, size, error, inArchive,
+// renamedFrom}] (renamedFrom: the name as the archive holds it, where that was changed, else
+// null); recovered, cut and passed as OpenedMembers has them. Throws an ArchiveError (one of
+// 'missingVolumes' naming those not given), or the browser's error where the archive cannot be
+// read.
 export async function openArchive(format, files, path, indices = [format.volumeIndex(path) ?? 0]) {
   let opened;
   const named = format.volumeIndex(path) !== null;
