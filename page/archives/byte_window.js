@@ -6,6 +6,11 @@
 // into an ArrayBuffer long after it is dropped, and windows over 4 GiB of archive would pile up.
 const windowSize = 1 << 20;
 
+// A DataView of exactly bytes, for reading an archive's fields.
+export function viewOf(bytes) {
+  return new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+}
+
 // Members are read in the order they lie, so one window of the archive serves the next many.
 export class ByteWindow {
   // bytes: all of the blob's, where they are in memory already, as a small file's are once read:

@@ -1,6 +1,6 @@
 // A member's unpacked bytes checked against what its archive says of them, its size and its
 // CRC-32, whatever the format: as a stream, or at once for a small one.
-import { crc32Finish, crc32Start, crc32Update } from '../bytes/checksum.js';
+import { crc32Finish, crc32OfBytes, crc32Start, crc32Update } from '../bytes/checksum.js';
 import { ArchiveError } from './archive_error.js';
 
 // Passes the bytes on, failing as soon as they pass the member's size (a zip bomb is stopped
@@ -49,7 +49,7 @@ export function checked(reader, { size, crc }, readFailure = () => null) {
 // A small member's bytes, unpacked at once, checked as the stream checks them.
 export function checkedBytes(bytes, { size, crc }) {
   if (bytes.length !== size) throw new ArchiveError('damagedData');
-  if (crc32Finish(crc32Update(crc32Start, bytes)) !== crc) throw new ArchiveError('checksum');
+  if (crc32OfBytes(bytes) !== crc) throw new ArchiveError('checksum');
   return bytes;
 }
 

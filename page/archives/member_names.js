@@ -2,7 +2,7 @@
 // archive's folder. Archivers of the DOS years wrote names in the machine's code page, 866 on a
 // Russian DOS, with no mark; later ones mark UTF-8 with flag bit 11, or add Info-ZIP's Unicode
 // Path field beside the old name.
-import { crc32Finish, crc32Start, crc32Update } from '../bytes/checksum.js';
+import { crc32OfBytes } from '../bytes/checksum.js';
 
 // The browser's own decoder of the published chart: the whole of it, box drawing, № and °
 // included, for a name is what the user read under DOS, not text for the table.
@@ -21,7 +21,7 @@ export function decodedName(raw, { flags, madeBy, unicodePath }) {
   // checksum does not match was written for another name, by a tool that renamed the member.
   if (unicodePath && unicodePath.length >= 5 && unicodePath[0] === 1) {
     const view = new DataView(unicodePath.buffer, unicodePath.byteOffset, unicodePath.length);
-    if (view.getUint32(1, true) === crc32Finish(crc32Update(crc32Start, raw))) return utf8.decode(unicodePath.subarray(5));
+    if (view.getUint32(1, true) === crc32OfBytes(raw)) return utf8.decode(unicodePath.subarray(5));
   }
   return unmarkedName(raw, madeBy === unixHost);
 }
@@ -38,6 +38,13 @@ export function unmarkedName(raw, onUnix) {
     }
   }
   return dosNames.decode(raw);
+}
+
+// path with its extension made extension, in small letters where the one it had has them: the
+// name of a volume beside another (ТОМА.ARJ, ТОМА.A01; тома.arj, тома.a01).
+export function withExtension(path, extension) {
+  const dot = path.lastIndexOf('.');
+  return `${path.slice(0, dot)}.${/\p{Ll}/u.test(path.slice(dot + 1)) ? extension.toLowerCase() : extension}`;
 }
 
 // Gives {path, changed}: the name with '/' between its folders, without what would lead out of

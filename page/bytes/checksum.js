@@ -26,6 +26,11 @@ export function crc32Finish(crc) {
   return (crc ^ 0xffffffff) >>> 0;
 }
 
+// The checksum of bytes in memory, all at once.
+export function crc32OfBytes(bytes) {
+  return crc32Finish(crc32Update(crc32Start, bytes));
+}
+
 export function crc32Update(crc, bytes) {
   const t = crcTables;
   const whole = bytes.length - (bytes.length % 8);

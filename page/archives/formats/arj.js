@@ -4,13 +4,13 @@
 // floppy volumes (ТОМА.ARJ, ТОМА.A01...) is read as one archive, a member split across them
 // joined from its pieces, each piece packed and checked on its own. An archive after a program,
 // as a self-extracting one is, is found as arj finds it.
-import { crc32Finish, crc32Start, crc32Update } from '../../bytes/checksum.js';
+import { crc32OfBytes } from '../../bytes/checksum.js';
 import { knownKindOf } from '../../kinds/signatures.js';
 import { ArchiveError } from '../archive_error.js';
-import { ByteWindow } from '../byte_window.js';
+import { ByteWindow, viewOf } from '../byte_window.js';
 import { dosModified } from '../dos_time.js';
 import { checked, checkedBytes, firstBytes } from '../member_check.js';
-import { safeMemberPath, unmarkedName } from '../member_names.js';
+import { safeMemberPath, unmarkedName, withExtension } from '../member_names.js';
 import { BitReader, needBytes, unpacking } from './arj_unpacking.js';
 
 export const kind = 'arj';
@@ -32,14 +32,6 @@ const windowedUpTo = 64 << 10;
 const searchedUpTo = 1 << 20;
 const windowSize = 1 << 20;
 
-function viewOf(bytes) {
-  return new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
-}
-
-function checksumOf(bytes) {
-  return crc32Finish(crc32Update(crc32Start, bytes));
-}
-
 // The header at `at`: {end, next} for the archive's end mark, {cut} where the archive ends
 // inside it, {basic, at, next} for a sound one (basic: its fields, name and comment; next:
 // where what follows it, past its extended headers, begins), or null for no sound header.
@@ -52,7 +44,7 @@ async function headerAt(archive, at) {
   if (size > largestHeader) return null;
   if (bytes.length < 4 + size + 4) return at + bytes.length === archive.size ? { cut: true } : null;
   const basic = bytes.subarray(4, 4 + size);
-  if (checksumOf(basic) !== viewOf(bytes).getUint32(4 + size, true) || basic[0] < 30 || basic[0] > size) return null;
+  if (crc32OfBytes(basic) !== viewOf(bytes).getUint32(4 + size, true) || basic[0] < 30 || basic[0] > size) return null;
   // Extended headers follow, each with its size and checksum, until a size of 0.
   let next = at + 4 + size + 4;
   for (;;) {
@@ -265,9 +257,7 @@ export function volumeIndex(path) {
 }
 
 export function volumeName(path, index) {
-  const extension = path.slice(path.lastIndexOf('.') + 1);
-  const name = index === 0 ? 'ARJ' : `A${String(index).padStart(2, '0')}`;
-  return `${path.slice(0, path.lastIndexOf('.'))}.${/\p{Ll}/u.test(extension) ? name.toLowerCase() : name}`;
+  return withExtension(path, index === 0 ? 'ARJ' : `A${String(index).padStart(2, '0')}`);
 }
 
 // files: the archive's volumes in order, one for most. Gives {members, recovered, cut,

@@ -8,10 +8,10 @@
 // deflated, and checked as they come against its size and checksum.
 import { knownKindOf } from '../../kinds/signatures.js';
 import { ArchiveError } from '../archive_error.js';
-import { ByteWindow } from '../byte_window.js';
+import { ByteWindow, viewOf } from '../byte_window.js';
 import { dosModified } from '../dos_time.js';
 import { checked, checkedBytes, firstBytes } from '../member_check.js';
-import { decodedName, safeMemberPath } from '../member_names.js';
+import { decodedName, safeMemberPath, withExtension } from '../member_names.js';
 
 export const kind = 'zip';
 const stored = 0;
@@ -31,10 +31,6 @@ const methodNames = { 1: 'Shrink', 2: 'Reduce', 3: 'Reduce', 4: 'Reduce', 5: 'Re
                       97: 'WavPack', 98: 'PPMd' };
 const earlyMethods = new Set([1, 2, 3, 4, 5, 6]);
 const folderAttribute = 0x10;
-
-function viewOf(bytes) {
-  return new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
-}
 
 function extraFields(bytes) {
   const fields = new Map();
@@ -440,9 +436,7 @@ export function volumeIndex(path) {
 }
 
 export function volumeName(path, index, count) {
-  const extension = path.slice(path.lastIndexOf('.') + 1);
-  const name = index === count - 1 ? 'ZIP' : `Z${String(index + 1).padStart(2, '0')}`;
-  return `${path.slice(0, path.lastIndexOf('.'))}.${/\p{Ll}/u.test(extension) ? name.toLowerCase() : name}`;
+  return withExtension(path, index === count - 1 ? 'ZIP' : `Z${String(index + 1).padStart(2, '0')}`);
 }
 
 // files: the archive's volumes in order; a ZIP archive is one. Gives {format} for an office file
