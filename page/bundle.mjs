@@ -9,7 +9,7 @@
 // Usage: node bundle.mjs ESBUILD_PACKAGE SITE_FOLDER SCALAR.wasm SIMD128.wasm
 //        node bundle.mjs ESBUILD_PACKAGE SITE_FOLDER --service-worker VERSION_LABEL FILE...
 import { createHash } from 'node:crypto';
-import { readFile } from 'node:fs/promises';
+import { readFile, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
 
@@ -56,3 +56,38 @@ for (const [entry, script] of [['main.js', 'page.js'], ['stores/scratch_writer.j
     plugins: [translationModules],
   });
 }
+
+// The archive reader's script, archive_reader.js: 7-Zip's WebAssembly, from the pinned 7z-wasm,
+// inlined as base64, with the session that drives it, all inside one function,
+// archiveReaderMain(scope). The page, which loads the script, starts a worker from that
+// function's own text: a worker from a Blob runs where one from a file may not.
+const sevenZipPackage = resolve('../node_modules/7z-wasm');
+const sevenZipWasm = {
+  name: 'seven-zip-wasm',
+  setup(bundle) {
+    bundle.onResolve({ filter: /^seven-zip-wasm$/ }, (found) => ({ path: found.path, namespace: 'built' }));
+    bundle.onLoad({ filter: /.*/, namespace: 'built' }, async () => ({
+      contents: `export const sevenZipWasm = ${JSON.stringify((await readFile(`${sevenZipPackage}/7zz.wasm`)).toString('base64'))};\n`,
+      loader: 'js',
+    }));
+  },
+};
+const reader = await build({
+  entryPoints: ['archives/reader/reader_worker.js'],
+  ...classicScript,
+  globalName: 'archiveReader',
+  write: false,
+  // 7-Zip's module also runs under Node, whose modules a browser never loads; the page gives it
+  // its WebAssembly, so it never looks for a file beside itself.
+  external: ['module', 'fs', 'path', 'crypto', 'url'],
+  define: { 'import.meta.url': '"about:blank"' },
+  plugins: [sevenZipWasm],
+});
+// The licences of what the site holds: the page's own, and 7-Zip's, as its package gives them.
+await writeFile(`${site}/licenses.txt`, [
+  'cp866to1251: the page and the program', '', await readFile('../LICENSE', 'utf8'), '',
+  '7-Zip, in archive_reader.js, which reads RAR, LZH, CAB and 7z archives for the page', '',
+  await readFile(`${sevenZipPackage}/License.txt`, 'utf8'), '', await readFile(`${sevenZipPackage}/unRarLicense.txt`, 'utf8'),
+].join('\n'));
+await writeFile(`${site}/archive_reader.js`, '// 7-Zip (C) Igor Pavlov, GNU LGPL with the unRAR restriction: see licenses.txt beside this page.\n' +
+  `function archiveReaderMain(scope) {\n${reader.outputFiles[0].text}archiveReader.startArchiveReader(scope);\n}\n`);

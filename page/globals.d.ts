@@ -9,3 +9,7 @@ interface Window {
 declare module 'translation-modules' {
   export const translationModules: { scalar: Uint8Array; simd128: Uint8Array };
 }
+
+declare module 'seven-zip-wasm' {
+  export const sevenZipWasm: string;
+}

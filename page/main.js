@@ -13,12 +13,24 @@ import { OfflinePage } from './offline/offline_page.js';
 import { ResultStore } from './stores/storage.js';
 import { LanguageTexts } from './view/texts.js';
 import { loadTranslation } from './conversion/translation.js';
+import { useReaderScript } from './archives/reader/archive_reader.js';
 
 const byId = (id) => document.getElementById(id);
 const language = new PageLanguage();
 const texts = new LanguageTexts(language);
 const translation = loadTranslation(translationModules);
 const store = new ResultStore().open();
+// 7-Zip's reader of RAR, LZH, CAB and 7z archives, a script of its own, loaded when first needed.
+useReaderScript(() => new Promise((resolve, reject) => {
+  const script = document.createElement('script');
+  script.src = 'archive_reader.js';
+  script.onload = () => resolve(/** @type {any} */ (window).archiveReaderMain);
+  script.onerror = () => {
+    script.remove();
+    reject(new Error('not loaded'));
+  };
+  document.head.append(script);
+}));
 
 let list = null;
 const downloadAll = new DownloadAll({

@@ -52,7 +52,7 @@ const layers = [
 ];
 const layerOf = new Map(layers.flatMap((folders, layer) => folders.map((name) => [name, layer])));
 // The workers' scripts, bundled on their own.
-const workers = ['stores/scratch_writer.js', 'offline/service_worker.js'];
+const workers = ['stores/scratch_writer.js', 'offline/service_worker.js', 'archives/reader/reader_worker.js'];
 
 test('every folder of the page has its layer, and its modules import only from it and the layers below', () => {
   for (const name of modules) {
@@ -87,6 +87,7 @@ test(`no line of the page's modules runs past ${lineLength} characters`, () => {
 test('the workers reach nothing of the page but what they share with it', () => {
   assert.deepEqual([...reached(workers[0])], ['bytes/reading.js']);
   assert.deepEqual([...reached(workers[1])], ['offline/offline_cache.js']);
+  assert.deepEqual([...reached(workers[2])].sort(), ['archives/reader/seven_zip_session.js', 'bytes/checksum.js', 'bytes/reading.js']);
 });
 
 test('the page loads one script, the bundle', () => {
@@ -97,7 +98,8 @@ test('the page loads one script, the bundle', () => {
 test('every link of the page leads to a file the build puts beside it', () => {
   const html = readFileSync(new URL('index.html', folder), 'utf8');
   // Made or copied there by page/CMakeLists.txt.
-  const built = { 'guide.md': new URL('../docs/page.md', folder), 'page.js': new URL('main.js', folder) };
+  const built = { 'guide.md': new URL('../docs/page.md', folder), 'page.js': new URL('main.js', folder),
+                  'licenses.txt': new URL('../LICENSE', folder) };
   const links = [...html.matchAll(/ (?:href|src)="([^"#:]+)"/g)].map((found) => found[1]);
   assert.ok(links.includes('guide.md'), 'the footer links to the guide');
   for (const link of links) assert.ok(existsSync(built[link] ?? new URL(link, folder)), `${link} is no file of the page`);

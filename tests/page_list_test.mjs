@@ -321,14 +321,16 @@ test('what is not DOS text is kept as it was, under its own name, and converts w
   const note = Buffer.from([0xc6, 0xe4, 0xf3, 0x20, 0xee, 0xf2, 0xe2, 0xe5, 0xf2, 0xe0, 0x2e, 0x20, 0xcf, 0xf0, 0xee, 0xf8, 0xf3,
                             0x20, 0xef, 0xee, 0xe7, 0xe2, 0xee, 0xed, 0xe8, 0xf2, 0xfc, 0x20, 0xe7, 0xe0, 0xe2, 0xf2, 0xf0, 0xe0, 0x2e]);
   const picture = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0xfc, 0xfc]);
+  // ZOO's mark, at 20, after its text.
+  const zooHead = Buffer.concat([Buffer.from('ZOO 2.10 Archive.\x1a\0\0', 'latin1'), Buffer.from([0xdc, 0xa7, 0xc4, 0xfd])]);
   list.add([{ path: 'письмо.txt', file: new File([note], 'письмо.txt') }, { path: 'a.png', file: new File([picture], 'a.png') },
-            { path: 'b.rar', file: new File([Buffer.from('Rar!\x1a\x07\x00', 'latin1')], 'b.rar') }, dosFile('c.txt', letter)]);
+            { path: 'b.zoo', file: new File([zooHead], 'b.zoo') }, dosFile('c.txt', letter)]);
   await list.whenSettled();
-  assert.deepEqual(store.created, ['письмо.txt', 'a.png', 'b.rar', 'c-1251.txt']);
+  assert.deepEqual(store.created, ['письмо.txt', 'a.png', 'b.zoo', 'c-1251.txt']);
   assert.deepEqual(await bytesOf(list.results[0].file), [...note]);
   assert.deepEqual(await bytesOf(list.results[1].file), [...picture]);
   assert.deepEqual(list.rows.map((row) => [row.count, row.marks.map((mark) => mark.text(words))]), [
-    ['kept', [words.warnings['windows-1251']]], ['kept', [words.notDosText('image')]], ['kept', [words.otherArchive('rar')]],
+    ['kept', [words.warnings['windows-1251']]], ['kept', [words.notDosText('image')]], ['kept', [words.otherArchive('zoo')]],
     ['converted', []]]);
   assert.deepEqual(list.counts(), { total: 4, converted: 1, kept: 3, failed: 0, waiting: 0, warning: 0, notice: 0, more: false });
   assert.equal(view.settledTimes, 1);

@@ -6,6 +6,10 @@ import { textKind } from '../kinds/text_kind.js';
 import { MemberFile } from './member_file.js';
 import { ArchiveError } from './archive_error.js';
 import * as arj from './formats/arj.js';
+import * as cab from './formats/cab.js';
+import * as lzh from './formats/lzh.js';
+import * as rar from './formats/rar.js';
+import * as sevenZ from './formats/seven_z.js';
 import * as zip from './formats/zip.js';
 
 /**
@@ -46,6 +50,8 @@ import * as zip from './formats/zip.js';
  *   set (Infinity for one that is always the last), or null for no volume's name
  * @property {(path: string, index: number, count: number) => string} volumeName the name of the
  *   volume at index in a set of count beside the one at path
+ * @property {(path: string) => string} [volumeSet] the name the volumes of a set share, where it is
+ *   not the path without its extension
  */
 
 /**
@@ -59,8 +65,10 @@ import * as zip from './formats/zip.js';
  *   some were passed
  */
 
+// ZIP and ARJ by the page's own readers; the rest by 7-Zip, whose reader is loaded when one of
+// them is opened.
 /** @type {ArchiveFormat[]} */
-const formats = [zip, arj];
+const formats = [zip, arj, rar, lzh, cab, sevenZ];
 
 // head: a file's first bytes. Gives the format whose archive they begin, or null.
 export function archiveFormatOf(head) {
@@ -114,7 +122,7 @@ export function gatheredVolumes(entries) {
       gathered.push(entry);
       continue;
     }
-    const key = `${format.kind}:${archiveFolder(entry.path).toLowerCase()}`;
+    const key = `${format.kind}:${(format.volumeSet?.(entry.path) ?? archiveFolder(entry.path)).toLowerCase()}`;
     if (!sets.has(key)) {
       sets.set(key, { format, members: [] });
       gathered.push(key);

@@ -6,3 +6,9 @@
 export function dosModified({ time, date }) {
   return new Date(1980 + (date >> 9), ((date >> 5) & 15) - 1, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2).getTime();
 }
+
+// The DOS fields of a time given as [year, month, day, hour, minute, second], its seconds in
+// twos, as a DOS archiver would have written it.
+export function dosFields([year, month, day, hour, minute, second]) {
+  return { time: (hour << 11) | (minute << 5) | (second >> 1), date: ((year - 1980) << 9) | (month << 5) | day };
+}

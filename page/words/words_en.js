@@ -1,5 +1,7 @@
 // Every word the page shows, in English.
 
+// A limit of the page's, a whole number of MiB or GiB, as a size is written.
+const roundSize = (bytes) => (bytes >= 2 ** 30 ? `${bytes / 2 ** 30} GB` : `${bytes / 2 ** 20} MB`);
 
 export const englishWords = {
   title: 'cp866to1251: DOS Cyrillic files to Windows-1251',
@@ -60,9 +62,21 @@ export const englishWords = {
     earlyMethod: (method) => `Compressed with ${method}, an early PKZIP method the page cannot read.`,
     method: (method) => `Compressed with ${method}, a method the page cannot read.`,
     damagedHeader: 'Damaged: its header in the archive cannot be read.',
-    damagedArchive: (/** @type {string} */ kind) => /** @type {string} */ (kind === 'arj'
-      ? 'A damaged ARJ archive: none of its headers can be read.'
-      : 'A damaged ZIP archive: neither its table of contents nor any file’s header can be read.'),
+    damagedArchive: (/** @type {string} */ kind) => {
+      if (kind === 'zip') return 'A damaged ZIP archive: neither its table of contents nor any file’s header can be read.';
+      if (kind === 'arj') return 'A damaged ARJ archive: none of its headers can be read.';
+      return /** @type {string} */ (`${englishWords.whatItIs[kind]}, damaged: 7-Zip, which the page reads it with, ` +
+        'cannot open it.');
+    },
+    readerMissing: 'Could not load the page’s reader of RAR, LZH, CAB and 7z archives, archive_reader.js beside ' +
+      'the page: copy the whole page again, or unpack the archive with 7-Zip and choose the folder.',
+    readerFailed: 'The page’s reader of RAR, LZH, CAB and 7z archives stopped in this browser: unpack the archive ' +
+      'with 7-Zip and choose the folder.',
+    tooLargeForReader: (limit) => `Larger than the ${roundSize(limit)} the page unpacks from one RAR, LZH, ` +
+      'CAB or 7z archive: unpack it with 7-Zip and choose the folder.',
+    tooLargeInPage: (limit) => `This browser starts no worker for the page here, and an archive of more than ` +
+      `${roundSize(limit)} would hold the page still while it is unpacked: open the page from a web server, ` +
+      'or unpack it with 7-Zip and choose the folder.',
     missingVolumes: (names) => `An archive on several floppies, without ${names.join(', ')} among the files chosen: ` +
       'choose all its volumes together.',
     splitPart: (part) => `Part ${part} of an archive split across floppies: join its parts first.`,
@@ -71,7 +85,8 @@ export const englishWords = {
   otherArchive: (kind) => {
     if (kind === 'split-zip') return englishWords.failures.splitPart(1);
     const how = kind === 'zoo' || kind === 'ha' ? 'the archiver that made it' : '7-Zip';
-    return `${englishWords.whatItIs[kind]}: the page reads ZIP and ARJ archives; unpack it with ${how} and choose the folder.`;
+    return `${englishWords.whatItIs[kind]}: the page reads ZIP, ARJ, RAR, LZH, CAB and 7z archives; unpack it with ` +
+      `${how} and choose the folder.`;
   },
   // What a file kept as it was is, at the start of its row.
   whatItIs: {
@@ -175,6 +190,8 @@ export const englishWords = {
   sizes: { bytes: (count) => (count === 1 ? '1 byte' : `${count} bytes`), KB: 'KB', MB: 'MB', GB: 'GB' },
   // The footer's link to the guide (guide.md, beside the page).
   guide: 'Guide',
+  // The footer's link to the licences of the page and of 7-Zip (licenses.txt, beside the page).
+  licences: 'MIT, 7-Zip: LGPL',
   mappingHeading: 'What changes',
   mappingLetters: 'Letters А–Я, а–я, Ё and ё move to their Windows-1251 places.',
   mappingBoxes: 'Box-drawing lines become | and _, so a table keeps its columns; corners, shades and ' +

@@ -13,6 +13,9 @@ function plural(count, one, few, many) {
 // 1 файл, 2 файла, 5 файлов.
 const files = (count) => `${count} ${plural(count, 'файл', 'файла', 'файлов')}`;
 
+// A limit of the page's, a whole number of MiB or GiB, as a size is written.
+const roundSize = (bytes) => (bytes >= 2 ** 30 ? `${bytes / 2 ** 30} ГБ` : `${bytes / 2 ** 20} МБ`);
+
 /** @type {import('./words_en.js').Words} */
 export const russianWords = {
   title: 'cp866to1251: перекодировка файлов DOS в Windows-1251',
@@ -76,8 +79,20 @@ export const russianWords = {
     earlyMethod: (method) => `Файл сжат методом ${method} — это один из ранних методов PKZIP, страница его не читает.`,
     method: (method) => `Файл сжат методом ${method}, а этот метод страница не читает.`,
     damagedHeader: 'Файл повреждён: его заголовок в архиве не читается.',
-    damagedArchive: (kind) => (kind === 'arj' ? 'Архив ARJ повреждён: не читается ни один его заголовок.'
-      : 'Архив ZIP повреждён: не читаются ни оглавление, ни заголовки файлов.'),
+    damagedArchive: (kind) => {
+      if (kind === 'zip') return 'Архив ZIP повреждён: не читаются ни оглавление, ни заголовки файлов.';
+      if (kind === 'arj') return 'Архив ARJ повреждён: не читается ни один его заголовок.';
+      return `${russianWords.whatItIs[kind]} повреждён: программа 7-Zip, которой страница его читает, не может его открыть.`;
+    },
+    readerMissing: 'Не удалось загрузить модуль чтения архивов RAR, LZH, CAB и 7z — файл archive_reader.js рядом ' +
+      'со страницей. Скопируйте страницу заново целиком или распакуйте архив программой 7-Zip и выберите папку.',
+    readerFailed: 'Модуль чтения архивов RAR, LZH, CAB и 7z остановился в этом браузере. Распакуйте архив программой ' +
+      '7-Zip и выберите папку.',
+    tooLargeForReader: (limit) => `Архив больше ${roundSize(limit)}, а из архивов RAR, LZH, CAB и 7z страница ` +
+      'распаковывает не больше. Распакуйте его программой 7-Zip и выберите папку.',
+    tooLargeInPage: (limit) => 'Здесь этот браузер не запускает для страницы фоновый процесс, а архив больше ' +
+      `${roundSize(limit)} пришлось бы распаковывать в самой странице, и она бы замерла. Откройте страницу ` +
+      'с веб-сервера или распакуйте архив программой 7-Zip и выберите папку.',
     missingVolumes: (names) => `Архив записан на несколько дискет, а ${plural(names.length, 'тома', 'томов', 'томов')} ` +
       `${names.join(', ')} среди выбранных файлов нет: выберите все его тома вместе.`,
     splitPart: (part) => `Это часть ${part} архива, разбитого на несколько дискет: сначала соедините части.`,
@@ -86,7 +101,7 @@ export const russianWords = {
   otherArchive: (kind) => {
     if (kind === 'split-zip') return russianWords.failures.splitPart(1);
     const how = kind === 'zoo' || kind === 'ha' ? 'тем архиватором, которым он создан,' : 'программой 7-Zip';
-    return `${russianWords.whatItIs[kind]}: страница читает только архивы ZIP и ARJ. Распакуйте его ${how} ` +
+    return `${russianWords.whatItIs[kind]}: страница читает только архивы ZIP, ARJ, RAR, LZH, CAB и 7z. Распакуйте его ${how} ` +
       'и выберите получившуюся папку.';
   },
   // What a file kept as it was is, at the start of its row.
@@ -201,6 +216,8 @@ export const russianWords = {
   },
   // The footer's link to the guide (guide.md, beside the page).
   guide: 'Руководство',
+  // The footer's link to the licences of the page and of 7-Zip (licenses.txt, beside the page).
+  licences: 'MIT, 7-Zip: LGPL',
   mappingHeading: 'Что меняется',
   mappingLetters: 'Буквы А–Я, а–я, Ё и ё заменяются теми же буквами Windows-1251.',
   mappingBoxes: 'Линии псевдографики становятся знаками | и _, и столбцы таблиц остаются на местах; ' +
