@@ -72,6 +72,23 @@ const sevenZipWasm = {
     }));
   },
 };
+// Emscripten reads a path that 7-Zip passes as UTF-8, and a DOS name is no UTF-8: bytes that are
+// not are kept as U+DC80-U+DCFF, one for each, as Python keeps them, where Emscripten would
+// make several bytes one letter, the '/' after them included. The session reads them back.
+const sevenZipPaths = {
+  name: 'seven-zip-paths',
+  setup(bundle) {
+    bundle.onLoad({ filter: /7z-wasm[\\/]7zz\.es6\.js$/ }, async ({ path }) => {
+      const decoder = 'var UTF8ArrayToString=(heapOrArray,idx=0,maxBytesToRead=NaN)=>{var endIdx=idx+maxBytesToRead;' +
+        'var endPtr=idx;while(heapOrArray[endPtr]&&!(endPtr>=endIdx))++endPtr;';
+      const source = await readFile(path, 'utf8');
+      if (source.split(decoder).length !== 2) throw new Error(`${path}: Emscripten's UTF8ArrayToString is not as it was`);
+      const kept = 'if(heapOrArray.subarray){var bytes=heapOrArray.subarray(idx,endPtr);try{return new TextDecoder("utf-8",' +
+        '{fatal:true}).decode(bytes)}catch{return Array.from(bytes,(b)=>String.fromCharCode(b<128?b:56320|b)).join("")}}';
+      return { contents: source.replace(decoder, decoder + kept), loader: 'js' };
+    });
+  },
+};
 const reader = await build({
   entryPoints: ['archives/reader/reader_worker.js'],
   ...classicScript,
@@ -81,7 +98,7 @@ const reader = await build({
   // its WebAssembly, so it never looks for a file beside itself.
   external: ['module', 'fs', 'path', 'crypto', 'url'],
   define: { 'import.meta.url': '"about:blank"' },
-  plugins: [sevenZipWasm],
+  plugins: [sevenZipWasm, sevenZipPaths],
 });
 // The licences of what the site holds: the page's own, and 7-Zip's, as its package gives them.
 await writeFile(`${site}/licenses.txt`, [

@@ -10,7 +10,7 @@ import { readThroughReader } from '../reader/archive_reader.js';
 // Read at once, and ahead of its turn, up to this size: as a ZIP's small members are.
 const windowedUpTo = 64 << 10;
 // Hosts whose archivers wrote names in the machine's code page, 866 on a Russian DOS, with no mark.
-const dosHosts = new Set(['MS-DOS', 'FAT', 'OS/2']);
+const dosHosts = new Set(['MS-DOS', 'MS DOS', 'FAT', 'OS/2']);
 
 // The time 7-Zip lists, the archive's own clock's: in milliseconds, and as DOS fields.
 function memberTimes(time) {

@@ -21,7 +21,16 @@ const memberErrors = [
 ];
 
 const latin1 = new TextDecoder('latin1');
-const utf8 = new TextDecoder('utf-8');
+const utf8 = new TextEncoder();
+
+// A path as 7-Zip's file system was given it: UTF-8, or bytes of a DOS name each kept as one of
+// U+DC80-U+DCFF (the bundle makes Emscripten read them so). Gives its bytes.
+function pathBytes(path) {
+  if (!/[\udc80-\udcff]/.test(path)) return utf8.encode(path);
+  return Uint8Array.from(path, (letter) => letter.charCodeAt(0) & 0xff);
+}
+
+const sameBytes = (one, other) => one.length === other.length && one.every((byte, index) => byte === other[index]);
 
 // The blocks of `7z l -slt`: the archive's own properties, then each member's, in order, as
 // {key: value}, each value as 7-Zip printed it, its bytes kept in a string of latin-1 letters.
@@ -124,7 +133,7 @@ async function readArchive(files, createSevenZip, wasmBinary, post) {
   const reported = new Set();
   let next = 0;
   let last = null; // the member closed last, whose error 7-Zip prints after it
-  const samePath = (index, path) => utf8.decode(members[index].path) === path;
+  const samePath = (index, path) => sameBytes(members[index].path, path);
   const report = (index) => {
     if (index === null || reported.has(index)) return;
     reported.add(index);
@@ -158,7 +167,7 @@ async function readArchive(files, createSevenZip, wasmBinary, post) {
     if (typeof path === 'string' && path.startsWith(outputFolder)) {
       report(last);
       last = null;
-      const index = memberFor(path.slice(outputFolder.length));
+      const index = memberFor(pathBytes(path.slice(outputFolder.length)));
       if (index !== null) written.set(stream, { index, size: 0, crc: crc32Start });
     }
     return stream;
