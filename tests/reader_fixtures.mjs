@@ -27,6 +27,7 @@ export const readerMembers = {
   'level0.lzh': { 'ПРИКАЗ.TXT': letter(40) },
   'level1.lzh': { 'ПРИКАЗ.TXT': letter(41) },
   'level2.lzh': { 'ПРИКАЗ.TXT': letter(42) },
+  'lh0.lzh': { 'ПРИКАЗ.TXT': letter(43) },
   'mszip.cab': { 'ПРИКАЗ.TXT': letter(50), 'ОПИСЬ.TXT': letter(5) },
   'lzma.7z': { 'ПРИКАЗЫ/ПРИКАЗ.TXT': letter(60), 'ПРИКАЗЫ/ОПИСЬ.TXT': letter(6) },
 };
@@ -109,10 +110,9 @@ function make(folder) {
   const run = (program, ...args) => execFileSync(program, args, { cwd: work, env: { ...process.env, TZ: 'UTC' }, stdio: 'ignore' });
   mkdirSync(folder, { recursive: true });
   writeFileSync(join(folder, 'stored.rar'), storedRar(readerMembers['stored.rar']));
-  for (const [level, method] of [[0, 5], [1, 6], [2, 7]]) {
-    const archive = `level${level}.lzh`;
+  for (const [archive, options] of [['level0.lzh', 'a0o5'], ['level1.lzh', 'a1o6'], ['level2.lzh', 'a2o7'], ['lh0.lzh', 'a1z']]) {
     writeFileSync(join(work, 'ABCDEF.TXT'), readerMembers[archive]['ПРИКАЗ.TXT']);
-    run('lha', `a${level}o${method}`, archive, 'ABCDEF.TXT');
+    run('lha', options, archive, 'ABCDEF.TXT');
     writeFileSync(join(folder, archive), renamedLzh(readFileSync(join(work, archive)), 'ABCDEF', 'ПРИКАЗ'));
   }
   // gcab and 7z take the names in UTF-8, and write them so.

@@ -49,6 +49,17 @@ export function volumeSet(path) {
   return numbered ? path.slice(0, numbered.index) : path.slice(0, path.lastIndexOf('.'));
 }
 
+// 7-Zip finds a volume after another by its name, in small letters as WinRAR gives them: each
+// is given to it under the name of its place in the set, whatever the case of its own.
+function readerName(file, index, files) {
+  const nameOf = (part) => /** @type {File} */ (part).name ?? '';
+  const numbered = newNames.exec(nameOf(files[0]));
+  const place = volumeIndex(nameOf(file)) ?? index;
+  if (numbered) return `volume.part${String(place + 1).padStart(numbered[1].length, '0')}.rar`;
+  if (volumeIndex(nameOf(files[0])) === null) return `volume${index}`;
+  return place === 0 ? 'volume.rar' : `volume.r${String(place - 1).padStart(2, '0')}`;
+}
+
 export function open(files) {
-  return openedThroughReader(kind, ['Rar', 'Rar5'], files);
+  return openedThroughReader(kind, ['Rar', 'Rar5'], files, { readerName, placeOf: volumeIndex });
 }

@@ -38,27 +38,42 @@ function memberOf(listed, index, unpacked, probe) {
   };
 }
 
-// Where a set of volumes is not all here: a volume chosen without the first, or one that 7-Zip
-// says is missing after the last given.
-function volumesMissing(archive, count) {
-  const missing = archive.errors.some((error) => /Missing volume/.test(error));
+// Where a set of volumes is not all here, {count, part, goesOn} as a format's open() throws
+// them: a volume chosen without the first, or one that 7-Zip says is missing, which it names as
+// it was given the others. places: where each part given stands in its set.
+function volumesMissing(archive, places, placeOf) {
+  const missingName = archive.errors.map((error) => /Missing volume : (.*)$/.exec(error)?.[1]).find(Boolean);
   const index = Number.parseInt(archive['Volume Index'], 10);
-  if (archive.Multivolume !== '+' || (!missing && !(index > 0))) return null;
-  return { count: count + (Number.isFinite(index) ? index : 0) + Number(missing), part: Number.isFinite(index) ? index : null,
-           goesOn: missing };
+  if (archive.Multivolume !== '+' || (!missingName && !(index > 0))) return null;
+  const missingAt = missingName ? placeOf(missingName.split('/').pop()) : null;
+  return { count: Math.max(places.length, (missingAt ?? -1) + 1), part: Number.isFinite(index) ? index : null,
+           goesOn: missingAt !== null && missingAt > Math.max(...places) };
 }
 
-// kind: the format's name; types: 7-Zip's names for it ('Rar', 'Rar5'); files: its parts.
+// kind: the format's name; types: 7-Zip's names for it ('Rar', 'Rar5'); files: its parts. For a
+// format of volumes: readerName(file, index, files), the name 7-Zip is to know a part by, by
+// which it finds the next, and placeOf(name), where a part of that name stands in its set.
 // Gives {members, recovered, cut, passed} as archives.js describes them. Throws an ArchiveError
 // as format modules do: 'moreVolumes' for a set not all given, 'damagedArchive' for one that
 // 7-Zip cannot open as that format.
-export async function openedThroughReader(kind, types, files) {
-  // Under the names the volumes have beside one another, by which 7-Zip finds the next.
-  const parts = files.map((file, index) => ({ name: /** @type {File} */ (file).name || `part${index}`, file }));
+/**
+ * @param {string} kind
+ * @param {string[]} types
+ * @param {Blob[]} files
+ * @param {{readerName?: (file: Blob, index: number, files: Blob[]) => string,
+ *   placeOf?: (name: string) => number | null}} [volumes]
+ */
+export async function openedThroughReader(kind, types, files,
+  { readerName = (file, index) => `part${index}`, placeOf = () => null } = {}) {
+  const parts = files.map((file, index) => ({ name: readerName(file, index, files), file }));
   const { listing, unpacked } = await readThroughReader(parts);
   const { archive } = listing;
-  if (!types.includes(archive.Type)) throw new ArchiveError('damagedArchive', kind);
-  const missing = volumesMissing(archive, files.length);
+  // Not that format, or nothing of it but its mark.
+  if (!types.includes(archive.Type) || (listing.members.length === 0 && archive.errors.length > 0)) {
+    throw new ArchiveError('damagedArchive', kind);
+  }
+  const places = parts.map(({ name }, index) => placeOf(name) ?? index);
+  const missing = volumesMissing(archive, places, placeOf);
   if (missing) throw new ArchiveError('moreVolumes', missing);
   const probe = () => files[0].slice(0, 1);
   const members = listing.members.map((listed, index) => memberOf(listed, index, unpacked, probe));

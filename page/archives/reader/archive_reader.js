@@ -18,6 +18,7 @@ let loadedReader = null;
 // page loads (main.js): it is asked for once, when the first archive of its formats is opened.
 export function useReaderScript(load) {
   loadReader = load;
+  loadedReader = null;
 }
 
 function readerMain() {
