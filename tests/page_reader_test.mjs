@@ -128,7 +128,7 @@ test('the volumes of a RAR set chosen together are one archive, under either way
   const expected = unpackedByUnar([join(archives, 'libarchive/test_rar_multivolume_single_file.part1.rar')]);
   const [[member, bytes]] = Object.entries(expected);
   const newNames = volumeSet.map((volume, index) => fileOf(`ТОМ.part${index + 1}.rar`, volume));
-  assert.deepEqual((await opened(newNames)).members, { [`ТОМ.part1/${member}`]: bytes });
+  assert.deepEqual((await opened(newNames)).members, { [`ТОМ/${member}`]: bytes });
   const oldNames = ['ТОМ.RAR', 'ТОМ.R00', 'ТОМ.R01'].map((name, index) => fileOf(name, withOldNames(volumeSet[index])));
   assert.deepEqual((await opened(oldNames)).members, { [`ТОМ/${member}`]: bytes });
   // Without the middle one, or without the first, the set is refused with the names of those missing.

@@ -13,6 +13,7 @@ import { join, relative } from 'node:path';
 import { after, before } from 'node:test';
 
 import { methodMembers, volumeMembers } from './arj_fixtures.mjs';
+import { readerMembers, storedRar } from './reader_fixtures.mjs';
 import { chartTable, randomBytes } from './code_page_charts.mjs';
 import { dosName, dosZip, unicodePathField } from './dos_zip.mjs';
 import { encode, pageFixtures } from './page_fixtures.mjs';
@@ -445,6 +446,84 @@ for (const [where, url] of origins) {
     }
     const page = await browser.open(url());
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+    await page.close();
+  });
+
+  // 7-Zip's reader: loaded only when such an archive comes, and run in a worker made from its
+  // own text, which starts from a folder as from a server.
+  test(`${browserName} ${where}: RAR, LZH, CAB and 7z archives open as folders, read by 7-Zip in a worker`, async (t) => {
+    const fixture = (name) => readFileSync(new URL(`archives/${name}`, import.meta.url));
+    const damaged = fixture('stored.rar');
+    damaged[damaged.indexOf(Buffer.from(readerMembers['stored.rar']['ПИСЬМА/ПРИКАЗ.TXT'])) + 100] ^= 0x20;
+    const files = {
+      'ПИСЬМА.RAR': fixture('stored.rar'), 'ПРИКАЗ.LZH': fixture('level1.lzh'), 'ОПИСЬ.CAB': fixture('mszip.cab'),
+      'ПРИКАЗЫ.7Z': fixture('lzma.7z'), 'ПОВРЕЖДЁН.RAR': damaged,
+      ...Object.fromEntries([1, 2, 3].map((part) => [`ТОМ.part${part}.rar`,
+        fixture(`libarchive/test_rar_multivolume_single_file.part${part}.rar`)])),
+      'УСТАНОВКА.EXE': fixture('libarchive/test_read_format_rar_sfx.exe'),
+    };
+    const folder = join(work, 'reader-archives');
+    mkdirSync(folder, { recursive: true });
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(folder, name), bytes);
+    const page = await visit(browser, url());
+    assert.equal(await page.evaluate(() => typeof window.archiveReaderMain), 'undefined', 'not loaded before it is needed');
+    await page.evaluate(() => {
+      window.readyWorkers = 0;
+      const PageWorker = window.Worker;
+      window.Worker = class extends PageWorker {
+        constructor(...given) {
+          super(...given);
+          this.addEventListener('message', ({ data }) => { window.readyWorkers += Number(data?.ready === true); });
+        }
+      };
+    });
+    await page.setFiles('#files', Object.keys(files).map((name) => join(folder, name)));
+    await rowCount(page, 6 + 3 + 1 + 2 + 2 + 3 + 1 + 3);
+    assert.equal(await page.evaluate(() => typeof window.archiveReaderMain), 'function');
+    assert.equal(await page.evaluate(() => window.readyWorkers), 7, 'each archive read in a worker of its own');
+    const statuses = Object.fromEntries((await rowTexts(page)).map((row) => [row.name, row.status]));
+    assert.equal(statuses['ПИСЬМА.RAR'], 'A RAR archive: its 3 files are in the list, under ПИСЬМА/.');
+    assert.equal(statuses['ТОМ.part1.rar'], 'A RAR archive of 3 volumes: its file is in the list, under ТОМ/.');
+    assert.equal(statuses['ПОВРЕЖДЁН/ПИСЬМА/ПРИКАЗ.TXT'], 'Damaged: its checksum does not match.');
+    const converted = (archive, members) => Object.fromEntries(Object.entries(members).filter(([, bytes]) => bytes)
+      .map(([path, bytes]) => [`${archive}/${path.replace(/\.TXT$/, '-1251.TXT')}`, sha256(convert(bytes))]));
+    const { 'ПИСЬМА/ПРИКАЗ.TXT': lost, ...intact } = readerMembers['stored.rar'];
+    const zip = zipContents(await downloadAll(page));
+    const expected = {
+      ...converted('ПИСЬМА', readerMembers['stored.rar']), ...converted('ПРИКАЗ', readerMembers['level1.lzh']),
+      ...converted('ОПИСЬ', readerMembers['mszip.cab']), ...converted('ПРИКАЗЫ', readerMembers['lzma.7z']),
+      ...converted('ПОВРЕЖДЁН', intact),
+    };
+    for (const [path, hash] of Object.entries(expected)) assert.equal(zip[path], hash, path);
+    assert.ok(lost);
+    assert.ok(Object.keys(zip).some((path) => path.startsWith('ТОМ/')), 'the member across three volumes');
+    assert.ok(Object.keys(zip).some((path) => path.startsWith('УСТАНОВКА/')), 'the RAR after a program');
+    await compareWithTranscript(page, t, { zip });
+    await page.close();
+  });
+
+  // Where a browser's policy refuses the worker, the reader runs in the page, which it holds
+  // still while it unpacks: a small archive is read so, a large one refused with the way on.
+  test(`${browserName} ${where}: where no worker starts, a small RAR is read in the page and a large one refused`, async (t) => {
+    const folder = join(work, 'reader-in-page');
+    mkdirSync(folder, { recursive: true });
+    const large = Buffer.alloc(17 << 20, Buffer.from(dosLetter));
+    writeFileSync(join(folder, 'ПИСЬМА.RAR'), readFileSync(new URL('archives/stored.rar', import.meta.url)));
+    writeFileSync(join(folder, 'БОЛЬШОЙ.RAR'), storedRar({ 'БОЛЬШОЙ.TXT': large }));
+    const page = await visit(browser, url());
+    await page.evaluate(() => {
+      window.Worker = class {
+        constructor() {
+          throw new DOMException('refused', 'SecurityError');
+        }
+      };
+    });
+    await page.setFiles('#files', ['ПИСЬМА.RAR', 'БОЛЬШОЙ.RAR'].map((name) => join(folder, name)));
+    await rowCount(page, 2 + 3);
+    const statuses = Object.fromEntries((await rowTexts(page)).map((row) => [row.name, row.status]));
+    assert.equal(statuses['ПИСЬМА.RAR'], 'A RAR archive: its 3 files are in the list, under ПИСЬМА/.');
+    assert.match(statuses['БОЛЬШОЙ.RAR'], /^This browser starts no worker for the page here/);
+    await compareWithTranscript(page, t, {});
     await page.close();
   });
 

@@ -91,8 +91,11 @@ export async function archiveFormatWithin(file, head) {
   return null;
 }
 
-// АРХИВ.ZIP gives АРХИВ, an archive without an extension its own name.
+// АРХИВ.ZIP gives АРХИВ, an archive without an extension its own name; a volume the name its
+// set shares (ТОМ.PART1.RAR gives ТОМ).
 export function archiveFolder(path) {
+  const volumes = formats.find((format) => format.volumeSet && format.volumeIndex(path) !== null);
+  if (volumes) return volumes.volumeSet(path);
   const dot = path.lastIndexOf('.');
   return dot > path.lastIndexOf('/') + 1 ? path.slice(0, dot) : path;
 }

@@ -20,7 +20,13 @@ const memberErrors = [
   [/^Unexpected end of (archive|data)/, 'cut'],
 ];
 
-const latin1 = new TextDecoder('latin1');
+// Bytes as letters of the same numbers, U+0000-U+00FF: the listing's text with its names' bytes
+// unchanged. A decoder labelled latin1 is windows-1252's, which changes 0x80-0x9F.
+function letters(bytes) {
+  let text = '';
+  for (let at = 0; at < bytes.length; at += 8192) text += String.fromCharCode(...bytes.slice(at, at + 8192));
+  return text;
+}
 const utf8 = new TextEncoder();
 
 // A path as 7-Zip's file system was given it: UTF-8, or bytes of a DOS name each kept as one of
@@ -101,7 +107,7 @@ async function readArchive(files, createSevenZip, wasmBinary, post) {
     stderr: (code) => {
       if (code !== 10) errorLine.push(code & 0xff);
       else {
-        onErrorLine(latin1.decode(Uint8Array.from(errorLine)));
+        onErrorLine(letters(errorLine));
         errorLine = [];
       }
     },
@@ -117,7 +123,7 @@ async function readArchive(files, createSevenZip, wasmBinary, post) {
   }
   const archivePath = `${archiveFolder}/${files[0].name}`;
   sevenZip.callMain(['l', '-slt', noPassword, archivePath]);
-  const listing = listedBlocks(latin1.decode(Uint8Array.from(output)));
+  const listing = listedBlocks(letters(output));
   const members = listing.members.map((block) => listedMember(block, listing.archive.Type));
   listing.archive.errors.push(...errors.splice(0));
   post({ listed: { archive: listing.archive, members } });
@@ -156,8 +162,8 @@ async function readArchive(files, createSevenZip, wasmBinary, post) {
       return;
     }
     const [, reason, path] = found;
-    const byPath = members.findIndex((member, index) => !reported.has(index) && latin1.decode(member.path) === path);
-    const index = last !== null && latin1.decode(members[last].path) === path ? last : byPath;
+    const byPath = members.findIndex((member, index) => !reported.has(index) && letters(member.path) === path);
+    const index = last !== null && letters(members[last].path) === path ? last : byPath;
     if (index < 0) return errors.push(line);
     failures.set(index, memberErrors.find(([pattern]) => pattern.test(reason))?.[1] ?? 'damagedData');
   };
