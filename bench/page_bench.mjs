@@ -2,8 +2,10 @@
 // alone, and with the copies into and out of the module that the page makes), and the whole
 // page in headless Chromium: a 256 MiB file from its selection to its result kept on disk, and
 // 10,000 files of 2 KiB in both browsers against the console converting them one by one, and
-// the same files as one DOS archive of deflated members with CP866 names, and as one ARJ made by
-// arj as under DOS, where arj is installed (Debian's package arj).
+// the same files as one DOS archive of deflated members with CP866 names, as one ARJ made by
+// arj as under DOS, where arj is installed (Debian's package arj), and as one RAR of stored
+// members, written as RAR 2 for DOS wrote them (no RAR writer is free to run), which the page
+// reads through 7-Zip in a worker.
 // Usage: node bench/page_bench.mjs SITE_FOLDER [MIB_FOR_THE_PAGE [PROGRAM]], SITE_FOLDER as built
 // (build-page/page/site), with the modules beside it; PROGRAM the console's (build/cp866to1251).
 import { spawnSync } from 'node:child_process';
@@ -15,6 +17,7 @@ import { loadTranslationModule } from '../page/conversion/translation.js';
 import { randomBytes } from '../tests/code_page_charts.mjs';
 import { dosName, dosZip } from '../tests/dos_zip.mjs';
 import { encode } from '../tests/page_fixtures.mjs';
+import { storedRar } from '../tests/reader_fixtures.mjs';
 import { launch, serve } from '../tests/page_harness.mjs';
 
 const [site, pageMiB = '256', program = 'build/cp866to1251'] = process.argv.slice(2);
@@ -98,6 +101,12 @@ if (spawnSync('arj', [], { stdio: 'ignore' }).error === undefined) {
   spawnSync('arj', ['a', '-2d', '-y', arjArchive, '!names.lst'], { cwd: source, stdio: 'ignore' });
 }
 
+const rarArchive = join(work, 'АРХИВ.RAR');
+writeFileSync(rarArchive, storedRar(Object.fromEntries(smallFiles.map((file, index) => [
+  `Папка ${String(Math.floor(index / 100)).padStart(2, '0')}/ПИСЬМО${String(index % 100).padStart(2, '0')}.TXT`,
+  prose.subarray((index * 2048) % (prose.length - 2048), (index * 2048) % (prose.length - 2048) + 2048),
+]))));
+
 // Records, in the page, when the input hands over the files and when the zip is offered.
 const timed = () => {
   window.timing = {};
@@ -113,7 +122,7 @@ const timed = () => {
   };
 };
 
-// chosen: 'folder', 'archive' or 'arj'.
+// chosen: 'folder', 'archive', 'arj' or 'rar'.
 async function manyFiles(browserName, chosen) {
   const browser = await launch(browserName);
   try {
@@ -121,6 +130,7 @@ async function manyFiles(browserName, chosen) {
     await page.evaluate(timed);
     if (chosen === 'archive') await page.setFiles('#files', [archive]);
     else if (chosen === 'arj') await page.setFiles('#files', [arjArchive]);
+    else if (chosen === 'rar') await page.setFiles('#files', [rarArchive]);
     else if (browserName === 'chromium') await page.page.setInputFiles('#folder', tree);
     else await page.setFiles('#files', smallFiles);
     // Watched through the summary, which is drawn with the rows: counting 10,000 rows on every
@@ -178,6 +188,9 @@ try {
     const [fromArchive, archiveZipped] = await manyFiles(browserName, 'archive');
     console.log(`  ${''.padEnd(8)} as one DOS archive: to the last result ${fromArchive.toFixed(1)} s (${(fromArchive / converted).toFixed(2)} ` +
                 `of the folder's time), to the zip ${archiveZipped.toFixed(1)} s`);
+    const [fromRar, rarZipped] = await manyFiles(browserName, 'rar');
+    console.log(`  ${''.padEnd(8)} as one RAR: to the last result ${fromRar.toFixed(1)} s (${(fromRar / converted).toFixed(2)} ` +
+                `of the folder's time), to the zip ${rarZipped.toFixed(1)} s`);
     if (!existsSync(arjArchive)) continue;
     const [fromArj, arjZipped] = await manyFiles(browserName, 'arj');
     console.log(`  ${''.padEnd(8)} as one ARJ: to the last result ${fromArj.toFixed(1)} s (${(fromArj / converted).toFixed(2)} ` +

@@ -26,14 +26,29 @@ function memberOf(listed, index, unpacked, probe) {
   const name = unmarkedName(listed.path, !dosHosts.has(listed.host ?? ''));
   const { path, changed } = safeMemberPath(name);
   const { modified, dos } = memberTimes(listed.time);
-  const bytes = async () => new Uint8Array(await (await unpacked(index)).arrayBuffer());
-  const stream = async () => (await unpacked(index)).stream();
+  const bytes = async () => {
+    const got = await unpacked(index);
+    // A copy, which the page may change as it converts, and read again.
+    return got instanceof Blob ? new Uint8Array(await got.arrayBuffer()) : got.slice();
+  };
+  const stream = async () => {
+    const got = await unpacked(index);
+    return got instanceof Blob ? got.stream() : new ReadableStream({
+      start(controller) {
+        controller.enqueue(got.slice());
+        controller.close();
+      },
+    });
+  };
   return {
     name, path, renamed: changed, folder: listed.folder, size: listed.size, modified, dos, unixTime: null,
     failure: listed.encrypted ? new ArchiveError('encrypted') : null,
     windowed: listed.size <= windowedUpTo,
     stream, bytes,
-    head: async (length) => firstBytes(await stream(), length),
+    head: async (length) => {
+      const got = await unpacked(index);
+      return got instanceof Blob ? firstBytes(got.stream(), length) : got.slice(0, length);
+    },
     probe,
   };
 }

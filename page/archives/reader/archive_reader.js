@@ -9,6 +9,43 @@ import { ArchiveError } from '../archive_error.js';
 export const largestUnpacked = 1 << 30;
 // In the page, 7-Zip holds it still while it unpacks: some 16 MiB take a second.
 export const largestUnpackedInPage = 16 << 20;
+// A member up to this size is kept as its bytes: a Blob each would cost Chromium a round trip to
+// its browser process for every letter of ten thousand. A larger one becomes a Blob as it comes,
+// a piece at a time, so that the page never holds it twice.
+const keptAsBytesUpTo = 1 << 20;
+const blobPiece = 8 << 20;
+
+// A member's bytes as they come: whole, where they are few, else as pieces of a Blob.
+class UnpackedMember {
+  constructor() {
+    this.chunks = [];
+    this.pending = 0;
+    this.pieces = [];
+  }
+
+  add(bytes) {
+    this.chunks.push(bytes);
+    this.pending += bytes.length;
+    if (this.pending >= blobPiece) {
+      this.pieces.push(new Blob(this.chunks));
+      this.chunks = [];
+      this.pending = 0;
+    }
+  }
+
+  // Its bytes, or a Blob of them.
+  whole() {
+    if (this.pieces.length > 0 || this.pending > keptAsBytesUpTo) return new Blob([...this.pieces, ...this.chunks]);
+    if (this.chunks.length === 1) return this.chunks[0];
+    const bytes = new Uint8Array(this.pending);
+    let filled = 0;
+    for (const chunk of this.chunks) {
+      bytes.set(chunk, filled);
+      filled += chunk.length;
+    }
+    return bytes;
+  }
+}
 
 /** @type {() => Promise<Function>} */
 let loadReader = () => Promise.reject(new Error('no reader script'));
@@ -80,7 +117,8 @@ async function startedReader(main) {
 
 // files: [{name, file}], the archive's parts, the first the one opened. main: the reader's
 // function, for a test to give. Gives {listing, unpacked(index)}: the listing, and a member's
-// bytes as a Promise of a Blob, which fails with an ArchiveError where it cannot be read; or
+// bytes as a Promise of them or of a Blob of them, which fails with an ArchiveError where it
+// cannot be read; or
 // throws an ArchiveError where the archive is too large for the page.
 export async function readThroughReader(files, main = null) {
   const total = files.reduce((sum, { file }) => sum + file.size, 0);
@@ -124,14 +162,14 @@ export async function readThroughReader(files, main = null) {
       listed.resolve(data.listed);
     } else if (data.chunk) {
       const { index, bytes } = data.chunk;
-      if (!chunks.has(index)) chunks.set(index, []);
-      chunks.get(index).push(bytes);
+      if (!chunks.has(index)) chunks.set(index, new UnpackedMember());
+      chunks.get(index).add(bytes);
     } else if (data.member) {
       const { index, failure } = data.member;
-      const bytes = chunks.get(index) ?? [];
+      const unpacked = chunks.get(index) ?? new UnpackedMember();
       chunks.delete(index);
       result(index).settle(failure ? { failure: new ArchiveError(failure, failure === 'method' ? members[index].method : null) }
-        : { blob: new Blob(bytes) });
+        : { unpacked: unpacked.whole() });
     } else if (data.ended) {
       end(new ArchiveError('damagedData'));
     } else if (data.failed) {
@@ -140,10 +178,11 @@ export async function readThroughReader(files, main = null) {
     }
   };
   reader.postMessage({ files });
+  /** @type {(index: number) => Promise<Uint8Array | Blob>} */
   const unpacked = async (index) => {
-    const { blob, failure } = await result(index).promise;
+    const { unpacked: bytes, failure } = await result(index).promise;
     if (failure) throw failure;
-    return blob;
+    return bytes;
   };
   return { listing: /** @type {ReaderListing} */ (await listing), unpacked };
 }

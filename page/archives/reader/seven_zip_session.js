@@ -77,6 +77,33 @@ function listedMember(block, type) {
   };
 }
 
+// Emscripten's file system of Blobs reads each read 7-Zip makes from the Blob, and a read from
+// a Blob costs Chromium a round trip to its browser process: ten thousand members' headers,
+// read a few bytes at a time, took half a minute. Read instead a MiB at a time, and the next
+// reads from it.
+const readBlock = 1 << 20;
+function readInBlocks(workerFileSystem) {
+  const blocks = new Map(); // a file's node: the block last read of it
+  workerFileSystem.stream_ops.read = (stream, buffer, offset, length, position) => {
+    const blob = stream.node.contents;
+    const end = Math.min(blob.size, position + length);
+    let at = position;
+    while (at < end) {
+      let block = blocks.get(stream.node);
+      if (!block || at < block.start || at >= block.start + block.bytes.length) {
+        const start = at - (at % readBlock);
+        // @ts-ignore: a worker's own reader
+        block = { start, bytes: new Uint8Array(new FileReaderSync().readAsArrayBuffer(blob.slice(start, start + readBlock))) };
+        blocks.set(stream.node, block);
+      }
+      const count = Math.min(end - at, block.start + block.bytes.length - at);
+      buffer.set(block.bytes.subarray(at - block.start, at - block.start + count), offset + at - position);
+      at += count;
+    }
+    return Math.max(0, end - position);
+  };
+}
+
 // scope: where messages come and go, a worker's own or the page's stand-in for one.
 // createSevenZip: 7-Zip's module factory; wasmBinary: its WebAssembly bytes.
 // Answers {ping} with {ready: true}. Takes one message, {files: [{name, file}]}: the archive's
@@ -117,6 +144,7 @@ async function readArchive(files, createSevenZip, wasmBinary, post) {
   FS.mkdir(archiveFolder);
   if ('FileReaderSync' in globalThis) {
     // A worker reads the archive where it lies, a piece at a time.
+    readInBlocks(sevenZip.WORKERFS);
     FS.mount(sevenZip.WORKERFS, { blobs: files.map(({ name, file }) => ({ name, data: file })) }, archiveFolder);
   } else {
     for (const { name, file } of files) FS.writeFile(`${archiveFolder}/${name}`, new Uint8Array(await file.arrayBuffer()));
