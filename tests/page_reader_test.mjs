@@ -101,6 +101,10 @@ test('a damaged member fails alone and the next come whole; a cut archive gives 
   const cut = await opened([fileOf('stored.rar', bytes.subarray(0, bytes.indexOf(Buffer.from(members['СПРАВКА.TXT'])) + 50))]);
   assert.deepEqual(cut.members['stored/ПИСЬМА/ОПИСЬ.TXT'], Buffer.from(members['ПИСЬМА/ОПИСЬ.TXT']));
   assert.equal(typeof cut.members['stored/СПРАВКА.TXT'], 'string', 'the member cut short fails');
+  // LZH and CAB carry no CRC-32, and 7-Zip's own check is the page's: an LZH member's CRC-16.
+  const lzh = Buffer.from(fixture('lh0.lzh'));
+  lzh[lzh.indexOf(Buffer.from(readerMembers['lh0.lzh']['ПРИКАЗ.TXT'])) + 100] ^= 0x20;
+  assert.deepEqual((await opened([fileOf('lh0.lzh', lzh)])).members, { 'lh0/ПРИКАЗ.TXT': 'checksum' });
   // Cut inside its first header: no archive at all behind the mark.
   assert.equal(await reason(opened([fileOf('stored.rar', bytes.subarray(0, 15))])), 'damagedArchive');
 });
@@ -164,9 +168,17 @@ test('a RAR after a program is found; a program with none is no archive', async 
 test('an archive larger than the reader unpacks is refused before it is read, a smaller one in the page too', async () => {
   const huge = { name: 'huge.rar', file: /** @type {Blob} */ ({ size: 2 ** 31 }) };
   assert.equal(await reason(readThroughReader([huge])), 'tooLargeForReader');
-  // Under Node, as where no worker starts, the reader runs in the page: 16 MiB at most.
+  // Under Node, as where no worker starts, the reader runs in the page: 16 MiB at most, packed
+  // or unpacked, the second told by the listing of a 7z that packs 17 MiB of letters small.
   const inPage = { name: 'big.rar', file: new Blob([fixture('stored.rar'), new Uint8Array(17 << 20)]) };
   assert.equal(await reason(readThroughReader([inPage])), 'tooLargeInPage');
+  const packed = mkdtempSync(join(tmpdir(), 'packed-'));
+  execFileSync('7z', ['a', join(packed, 'big.7z'), '-siБОЛЬШОЙ.TXT'],
+               { input: Buffer.alloc(17 << 20, 'ПРИКАЗ '), stdio: ['pipe', 'ignore', 'ignore'] });
+  const small = { name: 'big.7z', file: new Blob([readFileSync(join(packed, 'big.7z'))]) };
+  rmSync(packed, { recursive: true, force: true });
+  assert.ok(small.file.size < 1 << 20);
+  assert.equal(await reason(readThroughReader([small])), 'tooLargeInPage');
 });
 
 test('a reader script that cannot be loaded fails the archive with why, and is asked for again', async () => {
