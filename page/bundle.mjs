@@ -11,7 +11,7 @@
 import { createHash } from 'node:crypto';
 import { readFile, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
-import { resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 
 const [esbuild, site, ...rest] = process.argv.slice(2);
 const { build } = createRequire(import.meta.url)(resolve(esbuild));
@@ -61,10 +61,12 @@ for (const [entry, script] of [['main.js', 'page.js'], ['stores/scratch_writer.j
 // inlined as base64, with the session that drives it, all inside one function,
 // archiveReaderMain(scope). The page, which loads the script, starts a worker from that
 // function's own text: a worker from a Blob runs where one from a file may not.
-const sevenZipPackage = resolve('../node_modules/7z-wasm');
+// The pinned 7z-wasm, beside the esbuild that builds the page.
+const sevenZipPackage = resolve(esbuild, '..', '7z-wasm');
 const sevenZipWasm = {
   name: 'seven-zip-wasm',
   setup(bundle) {
+    bundle.onResolve({ filter: /^7z-wasm\// }, (found) => ({ path: join(sevenZipPackage, found.path.slice('7z-wasm/'.length)) }));
     bundle.onResolve({ filter: /^seven-zip-wasm$/ }, (found) => ({ path: found.path, namespace: 'built' }));
     bundle.onLoad({ filter: /.*/, namespace: 'built' }, async () => ({
       contents: `export const sevenZipWasm = ${JSON.stringify((await readFile(`${sevenZipPackage}/7zz.wasm`)).toString('base64'))};\n`,

@@ -990,6 +990,8 @@ test(`${browserName} from 127.0.0.1: damaged archives give what can be read, and
     'СЛОМАН.ZIP': new Uint8Array([0x50, 0x4b, 0x03, 0x04, ...new Uint8Array(20).fill(0x41)]),
     'АРХИВ.ARJ': new Uint8Array([0x60, 0xea, 0x26, 0x00, ...dosLetter]),
     'АРХИВ.RAR': new Uint8Array([...new TextEncoder().encode('Rar!\u001a\u0007\u0000'), ...dosLetter]),
+    'АРХИВ.ZOO': new Uint8Array([...new TextEncoder().encode('ZOO 2.10 Archive.\u001a\u0000\u0000'), 0xdc, 0xa7, 0xc4, 0xfd,
+      ...dosLetter]),
     'АРХИВ.TAR': ustar,
   };
   const folder = join(work, 'damaged-archives');
@@ -1013,10 +1015,11 @@ test(`${browserName} from 127.0.0.1: damaged archives give what can be read, and
   assert.equal(statuses['ЧАСТЬ1.ZIP'], 'Part 1 of an archive split across floppies: join its parts first.');
   assert.match(statuses['СЛОМАН.ZIP'], /^A damaged ZIP archive/);
   assert.equal(statuses['АРХИВ.ARJ'], 'A damaged ARJ archive: none of its headers can be read.');
+  assert.equal(statuses['АРХИВ.RAR'], 'A RAR archive, damaged: 7-Zip, which the page reads it with, cannot open it.');
   // Kept as it was, to be unpacked by what made it.
-  assert.equal(statuses['АРХИВ.RAR'], `A RAR archive: kept as it was, ${files['АРХИВ.RAR'].length} bytes`);
+  assert.equal(statuses['АРХИВ.ZOO'], `A ZOO archive: kept as it was, ${files['АРХИВ.ZOO'].length} bytes`);
   const zip = zipContents(await downloadAll(page));
-  assert.deepEqual(Object.keys(zip).sort(), ['АРХИВ.RAR', 'АРХИВ.TAR', 'БОМБА/ОДИН-1251.TXT', 'ОБРЫВ/ДВА-1251.TXT',
+  assert.deepEqual(Object.keys(zip).sort(), ['АРХИВ.TAR', 'АРХИВ.ZOO', 'БОМБА/ОДИН-1251.TXT', 'ОБРЫВ/ДВА-1251.TXT',
     'ОБРЫВ/ОДИН-1251.TXT', 'ОГЛАВЛЕНИЕ/ДВА-1251.TXT', 'ОГЛАВЛЕНИЕ/ОДИН-1251.TXT', 'ОГЛАВЛЕНИЕ/ТРИ-1251.TXT']);
   for (const [name, hash] of Object.entries(zip)) assert.equal(hash, sha256(name in files ? files[name] : convert(dosLetter)), name);
   await compareWithTranscript(page, t, { zip });

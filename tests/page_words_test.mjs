@@ -37,6 +37,8 @@ export const markedWords = { ...mark(englishWords), languageName: '⟦Marked⟧'
 function buildMarkedSite() {
   const modules = join(work, 'page');
   cpSync(join(repository, 'page'), modules, { recursive: true, filter: (path) => !/\.(png|svg|html|css|py|cpp)$/.test(path) });
+  // The licences the bundle writes beside the page begin with the project's own.
+  copyFileSync(join(repository, 'LICENSE'), join(modules, '..', 'LICENSE'));
   writeFileSync(join(modules, 'words', 'words_xx.js'), markedWords);
   const languages = readFileSync(join(modules, 'words', 'languages.js'), 'utf8');
   const listed = languages.replace("import { russianWords } from './words_ru.js';\n",
