@@ -5,8 +5,8 @@
 // The same code runs in a worker of the page's and, where none can start, in the page itself.
 import { crc32Finish, crc32Start, crc32Update } from '../../bytes/checksum.js';
 
-// 7-Zip asks for a password on its standard input, which gives none; a member that needs one
-// then fails as encrypted.
+// A password of the page's, so that 7-Zip never asks for one on its standard input: a member
+// that needs its own fails as encrypted.
 const noPassword = '-pcp866to1251';
 // Not stored: a member is read from the archive where it lies.
 const archiveFolder = '/archive';
