@@ -182,10 +182,15 @@ test('an archive larger than the reader unpacks is refused before it is read, a 
 });
 
 test('a reader script that cannot be loaded fails the archive with why, and is asked for again', async () => {
-  useReaderScript(() => Promise.reject(new Error('no such file')));
+  // As a page copied without it, and then with it.
+  let asked = 0;
+  useReaderScript(async () => {
+    if (++asked === 1) throw new Error('no such file');
+    return readerMain;
+  });
   assert.equal(await reason(opened([fileOf('stored.rar')])), 'readerMissing');
-  useReaderScript(async () => readerMain);
   assert.equal(Object.keys((await opened([fileOf('stored.rar')])).members).length, 3);
+  assert.equal(asked, 2);
 });
 
 test('a DOS name that is no UTF-8 and one that is both reach the page as DOS wrote them', async () => {

@@ -83,10 +83,7 @@ export async function openedThroughReader(kind, types, files,
   const parts = files.map((file, index) => ({ name: readerName(file, index, files), file }));
   const { listing, unpacked } = await readThroughReader(parts);
   const { archive } = listing;
-  // Not that format, or nothing of it but its mark.
-  if (!types.includes(archive.Type) || (listing.members.length === 0 && archive.errors.length > 0)) {
-    throw new ArchiveError('damagedArchive', kind);
-  }
+  if (!types.includes(archive.Type)) throw new ArchiveError('damagedArchive', kind);
   const places = parts.map(({ name }, index) => placeOf(name) ?? index);
   const missing = volumesMissing(archive, places, placeOf);
   if (missing) throw new ArchiveError('moreVolumes', missing);
